@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Checks a built plug-in: machine type, exactly the two plain exports, and only system DLL imports.
+set -euo pipefail
+dll="$1" machine="$2"
+fail() { echo "check-dll: $dll: $*" >&2; exit 1; }
+[ -f "$dll" ] || fail "missing"
+dump="$(x86_64-w64-mingw32-objdump -p "$dll")"
+
+case "$machine" in
+  i386)   grep -q 'file format pei-i386' <<<"$dump" || fail "not an i386 PE file" ;;
+  x86-64) grep -q 'file format pei-x86-64' <<<"$dump" || fail "not an x86-64 PE file" ;;
+esac
+
+exports="$(awk '/\[Ordinal\/Name Pointer\] Table/{on=1; next} on && /^\s*\[/{print $NF} on && !/^\s*\[/{on=0}' <<<"$dump" | sort | tr '\n' ' ')"
+[ "$exports" = "HTTPDownload ShowErrorWindow " ] || fail "exports are '$exports'"
+
+# DLLs that every Windows installation carries.
+allowed='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comctl32|ws2_32|crypt32|bcrypt|secur32|iphlpapi|msvcrt|wininet|sensapi|shlwapi|version|normaliz|wldap32)\.dll$'
+while read -r imp; do
+  lower="$(tr 'A-Z' 'a-z' <<<"$imp")"
+  [[ "$lower" =~ $allowed ]] || fail "imports $imp"
+done < <(grep -E '^\s*DLL Name:' <<<"$dump" | awk '{print $3}')
+echo "check-dll: $dll ok ($machine; exports $exports)"

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs every test of every built flavour and prints one closing line with the totals.
+set -uo pipefail
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$HERE/env.sh"
+cd "$CORVANE_ROOT"
+
+passed=0 failed=0
+LOGS=build/test-logs
+mkdir -p "$LOGS"
+
+count() { # log file
+  local line
+  line="$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -1)"
+  if [ -z "$line" ]; then failed=$((failed + 1)); return; fi
+  local total bad
+  total="$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")"
+  bad="$(sed -E 's/.*tests passed, ([0-9]+) tests failed.*/\1/' <<<"$line")"
+  passed=$((passed + total - bad)); failed=$((failed + bad))
+}
+
+run_ctest() { # flavour
+  local log="$LOGS/$1.log"
+  echo "== test $1"
+  # The wine server is kept alive across the many short test programs.
+  [ "$1" = win64 ] && wineserver -p 60
+  ctest --test-dir "build/$1" -j "$JOBS" --output-on-failure >"$log" 2>&1
+  tail -n 40 "$log" | grep -vE '^\s*[0-9]+/[0-9]+ Test' || true
+  count "$log"
+}
+
+check_dlls() {
+  echo "== check DLLs"
+  local log="$LOGS/dll-check.log"
+  if "$HERE/check-dll.sh" dist/x86-unicode/Corvane.dll i386 && \
+     "$HERE/check-dll.sh" dist/amd64-unicode/Corvane.dll x86-64; then
+    passed=$((passed + 2))
+  else
+    failed=$((failed + 1))
+  fi
+}
+
+for f in native native-tsan win64; do run_ctest "$f"; done
+check_dlls
+echo "${passed} passed, ${failed} failed"
+[ "$failed" = 0 ]
