@@ -1,0 +1,592 @@
+#!/usr/bin/env python3
+"""HTTP scenario server for the tests (Python 3 standard library only).
+
+  scenario_server.py start --state-dir DIR   start in the background, write DIR/port and DIR/pid
+  scenario_server.py stop  --state-dir DIR   end it (succeeds when it is already gone)
+
+It listens on 127.0.0.1 only, on a free port, and ends by itself after 20 minutes
+without requests. The request path picks a scenario; every scenario ends by itself.
+
+  /bytes/N                  N bytes with Content-Length (byte i is i % 251)
+  /bytes/N?mode=close       no Content-Length, the connection closes after the body
+  /bytes/N?mode=chunked     chunked body (chunk=SIZE sets the chunk size)
+  /status/CODE?body=N       status CODE with N body bytes (default: a short text)
+  /redirect/K?to=TARGET     K hops of 302, then TARGET (default /bytes/100)
+  /range/N                  honours Range: bytes=a-b, a-, -b (206, or 416 when unsatisfiable)
+  /norange/N                ignores Range (200 with the whole body)
+  /drop/N/M                 announces N bytes, sends M, then closes
+  /stall/S                  headers announcing 100 bytes, then S seconds of silence, then close
+  /slow/N/RATE              N bytes at RATE bytes per second
+  /header?line=Name:%20v    each `line` is added as a raw response header line; body "ok"
+  /echo                     the body is the raw request: request line, header lines, blank line, body
+
+A new scenario is a function `scenario(request, reply)` that answers through `reply`
+(or writes anything to `reply.sock`) and returns KEEP or CLOSE, plus an entry in
+SCENARIOS under the first path segment.
+"""
+
+import argparse
+import os
+import re
+import select
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+from http import HTTPStatus
+from urllib.parse import parse_qsl, quote, urlsplit
+
+HOST = "127.0.0.1"
+IDLE_EXIT_SECONDS = 20 * 60
+SCENARIO_LIMIT_SECONDS = 15 * 60
+SOCKET_TIMEOUT_SECONDS = 120
+HOUSEKEEPING_SECONDS = 5
+MAX_HEAD_BYTES = 256 * 1024
+MAX_BODY_BYTES = 64 * 1024 * 1024
+START_TIMEOUT_SECONDS = 30
+STOP_TIMEOUT_SECONDS = 10
+
+PATTERN_PERIOD = 251
+SLICE_BYTES = 4 * 1024 * 1024
+PATTERN = memoryview(bytes(range(PATTERN_PERIOD)) * (SLICE_BYTES // PATTERN_PERIOD + 2))
+
+KEEP = True
+CLOSE = False
+
+
+class BadRequest(Exception):
+    def __init__(self, status, text):
+        super().__init__(text)
+        self.status = status
+
+
+class Request:
+    def __init__(self, method, target, version, headers, raw):
+        self.method = method
+        self.target = target
+        self.version = version
+        self.headers = headers
+        self.raw = raw
+        parts = urlsplit(target)
+        self.segments = [s for s in parts.path.split("/") if s]
+        self.query = parse_qsl(parts.query, keep_blank_values=True, encoding="latin-1")
+
+    def retarget(self, target):
+        return Request(self.method, target, self.version, self.headers, self.raw)
+
+    def header(self, name):
+        return find_header(self.headers, name)
+
+    def keep_alive(self):
+        connection = (self.header("Connection") or "").lower()
+        if self.version == "HTTP/1.0":
+            return "keep-alive" in connection
+        return "close" not in connection
+
+    def int_arg(self, index):
+        if index + 1 >= len(self.segments):
+            raise BadRequest(400, "missing path argument %d" % (index + 1))
+        return parse_count(self.segments[index + 1])
+
+    def query_values(self, name):
+        return [v for n, v in self.query if n == name]
+
+    def query_value(self, name, default=None):
+        values = self.query_values(name)
+        return values[-1] if values else default
+
+    def int_query(self, name, default):
+        value = self.query_value(name)
+        return default if value is None else parse_count(value)
+
+
+def find_header(headers, name):
+    values = [v for n, v in headers if n.lower() == name.lower()]
+    return values[-1] if values else None
+
+
+def parse_count(text):
+    if not re.fullmatch(r"[0-9]+", text):
+        raise BadRequest(400, "not a count: %r" % text)
+    return int(text)
+
+
+class Reply:
+    """Writes one response; the body is left out for HEAD requests."""
+
+    def __init__(self, sock, request):
+        self.sock = sock
+        self.head_only = request.method == "HEAD"
+
+    def head(self, status, lines=()):
+        reason = status_reason(status)
+        text = "HTTP/1.1 %d %s\r\n" % (status, reason) + "".join(l + "\r\n" for l in lines) + "\r\n"
+        self.sock.sendall(text.encode("latin-1"))
+
+    def body(self, data):
+        if not self.head_only:
+            self.sock.sendall(data)
+
+    def pattern(self, count, offset=0):
+        if self.head_only:
+            return
+        while count > 0:
+            size = min(count, SLICE_BYTES)
+            start = offset % PATTERN_PERIOD
+            self.sock.sendall(PATTERN[start:start + size])
+            count -= size
+            offset += size
+
+    def chunked_pattern(self, count, chunk):
+        if self.head_only:
+            return
+        offset = 0
+        while offset < count:
+            size = min(chunk, count - offset)
+            self.sock.sendall(b"%x\r\n" % size)
+            self.pattern(size, offset)
+            self.sock.sendall(b"\r\n")
+            offset += size
+        self.sock.sendall(b"0\r\n\r\n")
+
+    def simple(self, status, data, lines=(), content_type="text/plain"):
+        self.head(status, ["Content-Type: " + content_type, "Content-Length: %d" % len(data)] + list(lines))
+        self.body(data)
+        return KEEP
+
+
+def status_reason(status):
+    try:
+        return HTTPStatus(status).phrase
+    except ValueError:
+        return "Status"
+
+
+OCTETS = "Content-Type: application/octet-stream"
+
+
+def scenario_bytes(request, reply):
+    count = request.int_arg(0)
+    mode = request.query_value("mode", "length")
+    if mode == "length":
+        reply.head(200, [OCTETS, "Content-Length: %d" % count])
+        reply.pattern(count)
+        return KEEP
+    if mode == "close":
+        reply.head(200, [OCTETS, "Connection: close"])
+        reply.pattern(count)
+        return CLOSE
+    if mode == "chunked":
+        chunk = request.int_query("chunk", 64 * 1024)
+        if chunk == 0:
+            raise BadRequest(400, "chunk must be positive")
+        reply.head(200, [OCTETS, "Transfer-Encoding: chunked"])
+        reply.chunked_pattern(count, chunk)
+        return KEEP
+    raise BadRequest(400, "unknown mode %r" % mode)
+
+
+def scenario_status(request, reply):
+    code = request.int_arg(0)
+    if not 200 <= code <= 599:
+        raise BadRequest(400, "status must be 200 to 599")
+    if code in (204, 304):
+        reply.head(code)
+        return KEEP
+    if request.query_value("body") is None:
+        return reply.simple(code, b"status %d\n" % code)
+    count = request.int_query("body", 0)
+    reply.head(code, [OCTETS, "Content-Length: %d" % count])
+    reply.pattern(count)
+    return KEEP
+
+
+def scenario_redirect(request, reply):
+    hops = request.int_arg(0)
+    target = request.query_value("to", "/bytes/100")
+    if hops == 0:
+        return dispatch(request.retarget(target), reply)
+    location = target if hops == 1 else "/redirect/%d?to=%s" % (hops - 1, quote(target, safe=""))
+    return reply.simple(302, b"redirect\n", ["Location: " + location])
+
+
+UNSATISFIABLE = "unsatisfiable"
+RANGE_SPEC = re.compile(r"\s*bytes\s*=\s*(\d*)\s*-\s*(\d*)\s*")
+
+
+def parse_range(spec, size):
+    """(first, last) of a single byte range, UNSATISFIABLE, or None to ignore the header."""
+    match = RANGE_SPEC.fullmatch(spec or "")
+    if not match or match.group(1) == match.group(2) == "":
+        return None
+    if match.group(1) == "":
+        suffix = int(match.group(2))
+        if suffix == 0 or size == 0:
+            return UNSATISFIABLE
+        return max(0, size - suffix), size - 1
+    first = int(match.group(1))
+    if match.group(2) and int(match.group(2)) < first:
+        return None
+    if first >= size:
+        return UNSATISFIABLE
+    last = int(match.group(2)) if match.group(2) else size - 1
+    return first, min(last, size - 1)
+
+
+def scenario_range(request, reply):
+    size = request.int_arg(0)
+    span = parse_range(request.header("Range"), size)
+    if span is None:
+        reply.head(200, [OCTETS, "Accept-Ranges: bytes", "Content-Length: %d" % size])
+        reply.pattern(size)
+        return KEEP
+    if span == UNSATISFIABLE:
+        reply.head(416, ["Content-Range: bytes */%d" % size, "Content-Length: 0"])
+        return KEEP
+    first, last = span
+    reply.head(206, [OCTETS, "Accept-Ranges: bytes", "Content-Range: bytes %d-%d/%d" % (first, last, size),
+                     "Content-Length: %d" % (last - first + 1)])
+    reply.pattern(last - first + 1, first)
+    return KEEP
+
+
+def scenario_norange(request, reply):
+    size = request.int_arg(0)
+    reply.head(200, [OCTETS, "Content-Length: %d" % size])
+    reply.pattern(size)
+    return KEEP
+
+
+def scenario_drop(request, reply):
+    announced, sent = request.int_arg(0), request.int_arg(1)
+    reply.head(200, [OCTETS, "Content-Length: %d" % announced])
+    reply.pattern(sent)
+    return CLOSE
+
+
+def wait_for_peer_close(sock, seconds):
+    deadline = time.monotonic() + seconds
+    while True:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            return
+        readable, _, _ = select.select([sock], [], [], left)
+        if readable and not sock.recv(65536):
+            return
+
+
+def check_duration(seconds):
+    if seconds > SCENARIO_LIMIT_SECONDS:
+        raise BadRequest(400, "longer than %d seconds" % SCENARIO_LIMIT_SECONDS)
+
+
+def scenario_stall(request, reply):
+    seconds = request.int_arg(0)
+    check_duration(seconds)
+    reply.head(200, [OCTETS, "Content-Length: 100"])
+    wait_for_peer_close(reply.sock, seconds)
+    return CLOSE
+
+
+def scenario_slow(request, reply):
+    count, rate = request.int_arg(0), request.int_arg(1)
+    if rate == 0:
+        raise BadRequest(400, "rate must be positive")
+    check_duration(count / rate)
+    reply.head(200, [OCTETS, "Content-Length: %d" % count])
+    if reply.head_only:
+        return KEEP
+    piece = max(1, min(rate // 20, 64 * 1024))
+    start = time.monotonic()
+    sent = 0
+    while sent < count:
+        size = min(piece, count - sent)
+        reply.pattern(size, sent)
+        sent += size
+        time.sleep(max(0.0, start + sent / rate - time.monotonic()))
+    return KEEP
+
+
+def scenario_header(request, reply):
+    return reply.simple(200, b"ok", request.query_values("line"))
+
+
+def scenario_echo(request, reply):
+    return reply.simple(200, request.raw, content_type="application/octet-stream")
+
+
+SCENARIOS = {
+    "bytes": scenario_bytes,
+    "status": scenario_status,
+    "redirect": scenario_redirect,
+    "range": scenario_range,
+    "norange": scenario_norange,
+    "drop": scenario_drop,
+    "stall": scenario_stall,
+    "slow": scenario_slow,
+    "header": scenario_header,
+    "echo": scenario_echo,
+}
+
+
+def dispatch(request, reply):
+    name = request.segments[0] if request.segments else ""
+    scenario = SCENARIOS.get(name)
+    if scenario is None:
+        return reply.simple(404, b"no scenario %r\n" % name.encode("latin-1"))
+    return scenario(request, reply)
+
+
+class Connection:
+    """Reads requests off one client socket, keeping whatever arrived after each one."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.buffer = b""
+
+    def fill(self):
+        data = self.sock.recv(256 * 1024)
+        if not data:
+            raise EOFError
+        self.buffer += data
+
+    def take(self, count):
+        while len(self.buffer) < count:
+            self.fill()
+        data, self.buffer = self.buffer[:count], self.buffer[count:]
+        return data
+
+    def take_line(self):
+        while b"\r\n" not in self.buffer:
+            if len(self.buffer) > MAX_HEAD_BYTES:
+                raise BadRequest(400, "line too long")
+            self.fill()
+        end = self.buffer.index(b"\r\n") + 2
+        return self.take(end)
+
+    def read_head(self):
+        while b"\r\n\r\n" not in self.buffer:
+            if len(self.buffer) > MAX_HEAD_BYTES:
+                raise BadRequest(431, "request head too large")
+            self.fill()
+        return self.take(self.buffer.index(b"\r\n\r\n") + 4)
+
+    def read_chunked_body(self):
+        raw = b""
+        while True:
+            line = self.take_line()
+            raw += line
+            size_text = line.split(b";")[0].strip()
+            if not re.fullmatch(rb"[0-9a-fA-F]+", size_text):
+                raise BadRequest(400, "bad chunk size")
+            size = int(size_text, 16)
+            if len(raw) + size > MAX_BODY_BYTES:
+                raise BadRequest(413, "request body too large")
+            if size == 0:
+                break
+            raw += self.take(size + 2)
+        while True:
+            trailer = self.take_line()
+            raw += trailer
+            if trailer == b"\r\n":
+                return raw
+
+    def read_body(self, headers):
+        expects_body = (find_header(headers, "Transfer-Encoding") or "").lower() == "chunked"
+        length = find_header(headers, "Content-Length")
+        if not expects_body and length is None:
+            return b""
+        if "100-continue" in (find_header(headers, "Expect") or "").lower() and not self.buffer:
+            self.sock.sendall(b"HTTP/1.1 100 Continue\r\n\r\n")
+        if expects_body:
+            return self.read_chunked_body()
+        count = parse_count(length.strip())
+        if count > MAX_BODY_BYTES:
+            raise BadRequest(413, "request body too large")
+        return self.take(count)
+
+    def read_request(self):
+        head = self.read_head()
+        lines = head.decode("latin-1").split("\r\n")[:-2]
+        parts = lines[0].split(" ")
+        if len(parts) != 3 or not parts[2].startswith("HTTP/"):
+            raise BadRequest(400, "bad request line")
+        headers = []
+        for line in lines[1:]:
+            name, colon, value = line.partition(":")
+            if not colon:
+                raise BadRequest(400, "bad header line")
+            headers.append((name.strip(), value.strip()))
+        return Request(parts[0], parts[1], parts[2], headers, head + self.read_body(headers))
+
+
+class Server:
+    def __init__(self, state_dir):
+        self.state_dir = state_dir
+        self.last_request = time.monotonic()
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.bind((HOST, 0))
+        self.listener.listen(1024)
+        self.listener.settimeout(HOUSEKEEPING_SECONDS)
+        self.port = self.listener.getsockname()[1]
+
+    def publish(self):
+        write_file_atomically(os.path.join(self.state_dir, "pid"), "%d\n" % os.getpid())
+        write_file_atomically(os.path.join(self.state_dir, "port"), "%d\n" % self.port)
+
+    def still_wanted(self):
+        if time.monotonic() - self.last_request > IDLE_EXIT_SECONDS:
+            return False
+        return read_int(os.path.join(self.state_dir, "pid")) == os.getpid()
+
+    def run(self):
+        while self.still_wanted():
+            try:
+                client, _ = self.listener.accept()
+            except socket.timeout:
+                continue
+            threading.Thread(target=self.serve_client, args=(client,), daemon=True).start()
+        if read_int(os.path.join(self.state_dir, "pid")) == os.getpid():
+            remove_state(self.state_dir)
+
+    def serve_client(self, sock):
+        with sock:
+            sock.settimeout(SOCKET_TIMEOUT_SECONDS)
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            connection = Connection(sock)
+            try:
+                while self.serve_one(connection):
+                    pass
+            except (OSError, EOFError):
+                pass
+
+    def serve_one(self, connection):
+        try:
+            request = connection.read_request()
+        except BadRequest as error:
+            refuse(connection.sock, error)
+            return False
+        self.last_request = time.monotonic()
+        reply = Reply(connection.sock, request)
+        try:
+            keep = dispatch(request, reply)
+        except BadRequest as error:
+            refuse(connection.sock, error)
+            return False
+        return keep and request.keep_alive()
+
+
+def refuse(sock, error):
+    text = (str(error) + "\n").encode("latin-1", "replace")
+    head = "HTTP/1.1 %d %s\r\nContent-Type: text/plain\r\nContent-Length: %d\r\nConnection: close\r\n\r\n" % (
+        error.status, status_reason(error.status), len(text))
+    sock.sendall(head.encode("latin-1") + text)
+
+
+def write_file_atomically(path, text):
+    temporary = path + ".tmp"
+    with open(temporary, "w") as f:
+        f.write(text)
+    os.replace(temporary, path)
+
+
+def read_int(path):
+    try:
+        with open(path) as f:
+            return int(f.read().strip())
+    except (OSError, ValueError):
+        return None
+
+
+def remove_state(state_dir):
+    for name in ("port", "pid"):
+        try:
+            os.remove(os.path.join(state_dir, name))
+        except FileNotFoundError:
+            pass
+
+
+def serving_pid(state_dir):
+    """The pid of the live server of state_dir, or None."""
+    pid = read_int(os.path.join(state_dir, "pid"))
+    if pid is None:
+        return None
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            args = f.read().split(b"\0")
+    except OSError:
+        return None
+    if b"serve" not in args or os.fsencode(state_dir) not in args:
+        return None
+    return pid
+
+
+def command_stop(state_dir):
+    pid = serving_pid(state_dir)
+    if pid is not None:
+        os.kill(pid, signal.SIGTERM)
+        deadline = time.monotonic() + STOP_TIMEOUT_SECONDS
+        while serving_pid(state_dir) == pid and time.monotonic() < deadline:
+            time.sleep(0.05)
+        if serving_pid(state_dir) == pid:
+            os.kill(pid, signal.SIGKILL)
+    remove_state(state_dir)
+    return 0
+
+
+def answers(port):
+    try:
+        with socket.create_connection((HOST, port), timeout=5) as sock:
+            sock.sendall(b"GET /bytes/1 HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n")
+            return sock.recv(64).startswith(b"HTTP/1.1 200")
+    except OSError:
+        return False
+
+
+def command_start(state_dir):
+    os.makedirs(state_dir, exist_ok=True)
+    command_stop(state_dir)
+    error_path = os.path.join(state_dir, "server.err")
+    with open(error_path, "wb") as errors:
+        process = subprocess.Popen(
+            [sys.executable, os.path.abspath(__file__), "serve", "--state-dir", state_dir],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors,
+            cwd="/", start_new_session=True, close_fds=True)
+    deadline = time.monotonic() + START_TIMEOUT_SECONDS
+    while time.monotonic() < deadline:
+        if process.poll() is not None:
+            break
+        port = read_int(os.path.join(state_dir, "port"))
+        if port is not None and answers(port):
+            print("scenario server: pid %d, http://%s:%d/" % (process.pid, HOST, port))
+            return 0
+        time.sleep(0.05)
+    if process.poll() is None:
+        process.kill()
+    with open(error_path, "rb") as errors:
+        sys.stderr.write(errors.read().decode("utf-8", "replace"))
+    sys.stderr.write("scenario server did not start\n")
+    return 1
+
+
+def command_serve(state_dir):
+    server = Server(state_dir)
+    server.publish()
+    server.run()
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description="HTTP scenario server for the tests")
+    parser.add_argument("command", choices=["start", "stop", "serve"])
+    parser.add_argument("--state-dir", required=True)
+    args = parser.parse_args()
+    state_dir = os.path.abspath(args.state_dir)
+    commands = {"start": command_start, "stop": command_stop, "serve": command_serve}
+    return commands[args.command](state_dir)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,115 @@
+#include "tests/support/TestServer.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace corvane {
+namespace test {
+namespace {
+
+const char* const kServerFileVariable = "CORVANE_SERVER_FILE";
+
+// Under wine the Linux file system is drive Z:.
+std::string NativePath(const std::string& path) {
+#ifdef _WIN32
+  if (!path.empty() && path[0] == '/') {
+    return "Z:" + path;
+  }
+#endif
+  return path;
+}
+
+unsigned short ReadServerPort() {
+  const char* file = std::getenv(kServerFileVariable);
+  if (file == nullptr || *file == '\0') {
+    throw std::runtime_error(std::string(kServerFileVariable) +
+                             " is not set: run this test through ctest, which starts the scenario server");
+  }
+  std::ifstream in(NativePath(file));
+  unsigned long port = 0;
+  if (!(in >> port) || port == 0 || port > 65535) {
+    throw std::runtime_error(std::string("no scenario server port in ") + file);
+  }
+  return static_cast<unsigned short>(port);
+}
+
+std::string LocalUrl(unsigned short port, const std::string& path) {
+  return "http://127.0.0.1:" + std::to_string(port) + path;
+}
+
+#ifdef _WIN32
+using Socket = SOCKET;
+const Socket kNoSocket = INVALID_SOCKET;
+void CloseSocket(Socket s) { closesocket(s); }
+
+void StartSockets() {
+  static const bool started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  if (!started) {
+    throw std::runtime_error("cannot start Windows sockets");
+  }
+}
+#else
+using Socket = int;
+const Socket kNoSocket = -1;
+void CloseSocket(Socket s) { close(s); }
+
+void StartSockets() {}
+#endif
+
+}  // namespace
+
+unsigned short ServerPort() {
+  static const unsigned short port = ReadServerPort();
+  return port;
+}
+
+std::string ServerUrl(const std::string& path) { return LocalUrl(ServerPort(), path); }
+
+unsigned char PatternByte(std::uint64_t i) { return static_cast<unsigned char>(i % 251); }
+
+std::string PatternBody(std::size_t n, std::uint64_t offset) {
+  std::string body(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) {
+    body[i] = static_cast<char>(PatternByte(offset + i));
+  }
+  return body;
+}
+
+unsigned short ClosedPort() {
+  StartSockets();
+  Socket s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s == kNoSocket) {
+    throw std::runtime_error("cannot create a socket");
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof(address);
+  const bool bound = bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                     getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  CloseSocket(s);
+  if (!bound) {
+    throw std::runtime_error("cannot bind a socket on 127.0.0.1");
+  }
+  return ntohs(address.sin_port);
+}
+
+std::string ClosedPortUrl(const std::string& path) { return LocalUrl(ClosedPort(), path); }
+
+}  // namespace test
+}  // namespace corvane

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace corvane {
+namespace test {
+
+// Port of the scenario server started by the test run; the file named by the
+// environment variable CORVANE_SERVER_FILE holds it. Throws std::runtime_error
+// with an explanation when the variable or the file is missing.
+unsigned short ServerPort();
+
+// "http://127.0.0.1:PORT" + path, path starting with '/'.
+std::string ServerUrl(const std::string& path);
+
+// The bytes the scenario server sends: byte i of a body is i % 251.
+unsigned char PatternByte(std::uint64_t i);
+std::string PatternBody(std::size_t n, std::uint64_t offset = 0);
+
+// A port on 127.0.0.1 that nothing listens on at the moment of the call, so
+// connecting to it is refused.
+unsigned short ClosedPort();
+std::string ClosedPortUrl(const std::string& path);
+
+}  // namespace test
+}  // namespace corvane
