@@ -1,0 +1,165 @@
+#pragma once
+
+#include "aotl/detail/Platform.h"
+#include "tools/ThreadAdapter.h"
+
+#include <boost/bind/bind.hpp>
+#include <boost/cstdint.hpp>
+#include <boost/function.hpp>
+#include <boost/make_shared.hpp>
+#include <boost/noncopyable.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/locks.hpp>
+#include <boost/thread/mutex.hpp>
+#include <deque>
+
+namespace AOTL {
+namespace detail {
+
+// A thread that runs posted jobs one at a time, first in, first out. Tag only tells shared
+// workers apart; Job is run through Execute(); WorkerPolicy says how long a wait may last.
+template <class Tag, class Job, class WorkerPolicy>
+class WorkerThread : private boost::noncopyable
+{
+public:
+    typedef boost::function<void()> Action;
+
+    // Returns once the thread runs and knows its identifier.
+    WorkerThread()
+        : clientCount(0)
+        , stopping(true)
+        , started(false)
+        , threadId(0)
+    {
+        // Allocated before the thread starts, so nothing can throw once it runs. The thread
+        // waits at the gate (stopping) until thread is stored.
+        thread = boost::make_shared<Tools::ThreadAdapter::Thread>(
+            boost::bind(&WorkerThread::Run, this), boost::bind(&WorkerThread::RequestStop, this),
+            "AOTL::WorkerThread");
+        Lock lock(mutex);
+        stopping = false;
+        condition.notify_one();
+        while (!started)
+            Wait(lock);
+    }
+
+    // Stops and joins the thread (unless called from it), then drops the queued jobs unrun.
+    // While clients are attached the thread keeps running jobs and this waits for the last
+    // Detach.
+    ~WorkerThread()
+    {
+        thread->Stop();
+        thread.reset();
+    }
+
+    void Post(const Job& job)
+    {
+        Lock lock(mutex);
+        jobs.push_back(job);
+        condition.notify_one();
+    }
+
+    void Attach()
+    {
+        Lock lock(mutex);
+        ++clientCount;
+    }
+
+    // lastAction runs on the calling thread, outside the lock, when no client is left.
+    void Detach(const Action& lastAction)
+    {
+        bool last = false;
+        {
+            Lock lock(mutex);
+            if (clientCount > 0)
+                --clientCount;
+            last = clientCount == 0;
+            // A worker draining for its destructor may leave now.
+            if (last)
+                condition.notify_one();
+        }
+        if (last && lastAction)
+            lastAction();
+    }
+
+    bool IsWorkerThread() const
+    {
+        return threadId != 0 && threadId == Platform::CurrentThreadId();
+    }
+
+private:
+    typedef boost::unique_lock<boost::mutex> Lock;
+    typedef boost::shared_ptr<Tools::ThreadAdapter::Thread> ThreadPtr;
+
+    void Wait(Lock& lock)
+    {
+        condition.timed_wait(lock, WorkerPolicy::WaitDeadline());
+    }
+
+    bool Finished() const
+    {
+        return stopping && clientCount == 0;
+    }
+
+    void Run()
+    {
+        const ThreadPtr self = OpenGate();
+        for (;;) {
+            Job job;
+            {
+                Lock lock(mutex);
+                while (jobs.empty() && !Finished())
+                    Wait(lock);
+                if (Finished())
+                    return;
+                job = jobs.front();
+                jobs.pop_front();
+            }
+            job.Execute();
+            // Only our reference left: the job destroyed this worker. Touch nothing of it;
+            // dropping self detaches the thread, which then ends by itself.
+            if (self.use_count() == 1)
+                return;
+        }
+    }
+
+    ThreadPtr OpenGate()
+    {
+        Lock lock(mutex);
+        while (stopping)
+            Wait(lock);
+        threadId = Platform::CurrentThreadId();
+        started = true;
+        condition.notify_one();
+        return thread;
+    }
+
+    void RequestStop()
+    {
+        {
+            Lock lock(mutex);
+            if (stopping)
+                return;
+            stopping = true;
+            condition.notify_one();
+        }
+        // Stopped from one of its own jobs: the thread cannot join itself and leaves when
+        // that job returns.
+        if (IsWorkerThread())
+            return;
+        thread->Join();
+    }
+
+    boost::uint32_t clientCount;
+    std::deque<Job> jobs;
+    boost::mutex mutex;
+    boost::condition_variable condition;
+    bool stopping;
+    bool started;
+    ThreadPtr thread;
+    Platform::ThreadId threadId;
+};
+
+} // namespace detail
+} // namespace AOTL
