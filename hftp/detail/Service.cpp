@@ -1,0 +1,297 @@
+// Two options below are kept for the exact option set but have no effect in current
+// libcurl, which marks them deprecated.
+#define CURL_DISABLE_DEPRECATION
+#include "hftp/detail/Service.h"
+
+#include "hftp/DataChunk.h"
+#include "hftp/EventCode.h"
+
+#include <new>
+#include <utility>
+
+namespace hftp {
+namespace detail {
+
+namespace {
+
+// libcurl is started once when the module holding the engine is loaded, and cleaned up
+// when it is unloaded. Living in this file, it is part of every module that uses Service.
+struct CurlGlobal
+{
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_ALL); }
+    ~CurlGlobal() { curl_global_cleanup(); }
+};
+
+const CurlGlobal curlGlobal;
+
+} // namespace
+
+Service::Service(const std::string& url, boost::shared_ptr<IObserver> observer,
+                 const ProxyInfo& proxy, const std::string& user, const std::string& password,
+                 long timeout, const std::vector<std::string>& headers)
+    : observer(std::move(observer)), proxy(proxy), url(url), user(user), password(password),
+      timeout(timeout)
+{
+    AppendHeaders(headers);
+    SetupHandle();
+}
+
+Service::Service(bool noBody, const std::string& url, boost::shared_ptr<IObserver> observer,
+                 const ProxyInfo& proxy, const std::string& user, const std::string& password,
+                 long timeout, const std::string& body, const std::vector<std::string>& headers)
+    : observer(std::move(observer)), proxy(proxy), url(url), user(user), password(password),
+      requestBody(body.begin(), body.end()), noBody(noBody), requestMode(true), timeout(timeout)
+{
+    AppendHeaders(headers);
+    SetupHandle();
+}
+
+Service::Service(const std::string& url, std::int64_t first, std::int64_t last,
+                 boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
+                 const std::string& user, const std::string& password, long timeout)
+    : observer(std::move(observer)), proxy(proxy), url(url), user(user), password(password),
+      firstByte(first), lastByte(last), sizeOnly(first == 0 && last == 0), timeout(timeout)
+{
+    SetupHandle();
+}
+
+Service::Service(const std::string& url, const std::string& body,
+                 boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
+                 const std::string& user, const std::string& password, long timeout)
+    : observer(std::move(observer)), proxy(proxy), url(url), user(user), password(password),
+      requestBody(body.begin(), body.end()), timeout(timeout)
+{
+    SetupHandle();
+}
+
+Service::Service(const std::string& url, const std::vector<unsigned char>& body,
+                 boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
+                 const std::string& user, const std::string& password, long timeout)
+    : observer(std::move(observer)), proxy(proxy), url(url), user(user), password(password),
+      requestBody(body.begin(), body.end()), timeout(timeout)
+{
+    SetupHandle();
+}
+
+Service::~Service()
+{
+    const bool ended = finished;
+    finished = true;
+    if (!ended && observer)
+        NotifyCancelled();
+    headerList.reset();
+    handle.reset();
+}
+
+void Service::Perform()
+{
+    OnCompleted(curl_easy_perform(handle.get()));
+}
+
+void Service::OnCompleted(CURLcode result)
+{
+    finished = true;
+    const int event = FinalEvent(result);
+    if (!observer || event == Stopped)
+        return;
+    Notify(event, result);
+}
+
+void* Service::GetHandle() const
+{
+    return handle.get();
+}
+
+int Service::MapResultCode(CURLcode result)
+{
+    switch (static_cast<int>(result))
+    {
+    case 0:
+        return Completed;
+    case 42:
+        return Cancelled;
+    case 23:
+        return Stopped;
+    case 7: case 15: case 16: case 19: case 22: case 26: case 28: case 30: case 45:
+        return ConnectionFailed;
+    case 5:
+        return ProxyUnresolved;
+    case 9: case 10: case 11: case 12: case 13: case 46: case 58: case 59: case 60: case 67:
+        return AccessDenied;
+    case 1: case 3: case 4: case 6: case 24: case 34: case 62:
+        return InvalidAddress;
+    case 18: case 20: case 29: case 31: case 32: case 33: case 36: case 37: case 47: case 55:
+    case 56: case 65:
+        return TransferBroken;
+    default:
+        // Every other result, also those libcurl may add later, is a failure of its own.
+        return OtherError;
+    }
+}
+
+void Service::AppendHeaders(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+    {
+        curl_slist* list = curl_slist_append(headerList.get(), line.c_str());
+        if (!list)
+            throw std::bad_alloc();
+        headerList.release();
+        headerList.reset(list);
+    }
+}
+
+void Service::SetupHandle()
+{
+    handle.reset(curl_easy_init());
+    CURL* easy = handle.get();
+    if (!easy)
+        return;
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, static_cast<void*>(this));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteCallback);
+    curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    SetupProxy();
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(easy, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(easy, CURLOPT_NETRC, 0L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
+    SetupCredentials();
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, 0L);
+    if (timeout > 0)
+    {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    }
+    curl_easy_setopt(easy, CURLOPT_REFERER, static_cast<char*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_AUTOREFERER, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 50L);
+    curl_easy_setopt(easy, CURLOPT_CRLF, 0L);
+    curl_easy_setopt(easy, CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_PREQUOTE, static_cast<curl_slist*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_TIMECONDITION, 0L);
+    curl_easy_setopt(easy, CURLOPT_TIMEVALUE, 0L);
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, 0L);
+    curl_easy_setopt(easy, CURLOPT_INTERFACE, static_cast<char*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_KRBLEVEL, static_cast<char*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_TELNETOPTIONS, static_cast<curl_slist*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_RANDOM_FILE, static_cast<char*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_EGDSOCKET, static_cast<char*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 0L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_WHATEVER));
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HeaderCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, static_cast<void*>(this));
+    curl_easy_setopt(easy, CURLOPT_MAXCONNECTS, 10L);
+    SetupRange();
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(MaxBlockSize));
+    SetupRequestBody();
+    SetupRequestMode();
+    if (headerList)
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList.get());
+}
+
+void Service::SetupProxy()
+{
+    if (proxy.host.empty())
+        return;
+    curl_easy_setopt(handle.get(), CURLOPT_PROXY, proxy.address.c_str());
+    curl_easy_setopt(handle.get(), CURLOPT_PROXYTYPE, static_cast<long>(proxy.type));
+    curl_easy_setopt(handle.get(), CURLOPT_PROXYUSERPWD, proxy.credentials.c_str());
+}
+
+// No user name means no credentials at all: an empty text would still make libcurl send
+// an Authorization header with an empty name and password.
+void Service::SetupCredentials()
+{
+    if (!user.empty())
+        credentials = password.empty() ? user : user + ":" + password;
+    curl_easy_setopt(handle.get(), CURLOPT_USERPWD, credentials.empty() ? nullptr : credentials.c_str());
+}
+
+void Service::SetupRange()
+{
+    if (firstByte >= 0)
+        rangeText = std::to_string(firstByte);
+    if (firstByte >= 0 || lastByte >= 0)
+        rangeText += "-";
+    if (lastByte >= 0)
+        rangeText += std::to_string(lastByte);
+    if (sizeOnly)
+        curl_easy_setopt(handle.get(), CURLOPT_NOBODY, 1L);
+    else if (!rangeText.empty())
+        curl_easy_setopt(handle.get(), CURLOPT_RANGE, rangeText.c_str());
+}
+
+void Service::SetupRequestBody()
+{
+    if (requestBody.empty())
+        return;
+    curl_easy_setopt(handle.get(), CURLOPT_POST, 1L);
+    curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDS, requestBody.data());
+    curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(requestBody.size()));
+}
+
+void Service::SetupRequestMode()
+{
+    if (!requestMode)
+        return;
+    if (timeout > 0)
+    {
+        curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, timeout);
+        curl_easy_setopt(handle.get(), CURLOPT_CONNECTTIMEOUT, timeout);
+    }
+    curl_easy_setopt(handle.get(), CURLOPT_FAILONERROR, 0L);
+    curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 0L);
+    if (noBody)
+        curl_easy_setopt(handle.get(), CURLOPT_NOBODY, 1L);
+}
+
+int Service::FinalEvent(CURLcode result) const
+{
+    const int event = MapResultCode(result);
+    if (!IsClipping())
+        return event;
+    // The write handler stops a range transfer itself, with libcurl's write error, both
+    // when the range is complete and when the range cannot be found in the body.
+    if (result == CURLE_WRITE_ERROR && rangeBroken)
+        return TransferBroken;
+    if (result == CURLE_WRITE_ERROR && IsRangeComplete())
+        return Completed;
+    if (result == CURLE_OK && !IsRangeReached())
+        return TransferBroken;
+    return event;
+}
+
+void Service::Notify(int eventCode, const boost::optional<CURLcode>& curlCode)
+{
+    if (!observer)
+        return;
+    DataChunk chunk(nullptr, 0, eventCode, totalSize, lastHeader, curlCode, httpStatus);
+    observer->OnEvent(&chunk, &chunk);
+}
+
+void Service::NotifyCancelled()
+{
+    // Runs in the destructor: an observer's exception has nowhere to go from here.
+    try
+    {
+        DataChunk chunk(nullptr, 0, Cancelled, totalSize, boost::none, boost::none, 0);
+        observer->OnEvent(&chunk, &chunk);
+    }
+    catch (...)
+    {
+    }
+}
+
+} // namespace detail
+} // namespace hftp

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "hftp/IObserver.h"
+#include "hftp/IService.h"
+#include "hftp/ProxyInfo.h"
+#include "hftp/detail/HeaderCallback.h"
+#include "hftp/detail/WriteCallback.h"
+
+#include <boost/noncopyable.hpp>
+#include <boost/optional.hpp>
+#include <boost/shared_ptr.hpp>
+#include <cstdint>
+#include <curl/curl.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hftp {
+namespace detail {
+
+// One HTTP transfer over one libcurl easy handle, configured at construction and then run
+// once, either by Perform or by a multi handle that reports the result to OnCompleted.
+// Every piece of news goes to the observer as one event. Used by one thread only.
+class Service : public IService, private boost::noncopyable
+{
+public:
+    // Body events are never larger than this.
+    static constexpr std::size_t MaxBlockSize = 4096;
+
+    // Plain: a GET with extra request header lines.
+    Service(const std::string& url, boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
+            const std::string& user, const std::string& password, long timeout,
+            const std::vector<std::string>& headers);
+    // Request: HTTP errors are facts, not failures; no redirects; hard timeouts.
+    Service(bool noBody, const std::string& url, boost::shared_ptr<IObserver> observer,
+            const ProxyInfo& proxy, const std::string& user, const std::string& password,
+            long timeout, const std::string& body, const std::vector<std::string>& headers);
+    // Range: bytes first to last inclusive, a negative bound left out; 0 and 0 ask for the size.
+    Service(const std::string& url, std::int64_t first, std::int64_t last,
+            boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
+            const std::string& user, const std::string& password, long timeout);
+    // Text body and byte body: a POST, or a GET when the body is empty.
+    Service(const std::string& url, const std::string& body, boost::shared_ptr<IObserver> observer,
+            const ProxyInfo& proxy, const std::string& user, const std::string& password,
+            long timeout);
+    Service(const std::string& url, const std::vector<unsigned char>& body,
+            boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
+            const std::string& user, const std::string& password, long timeout);
+    // Tells the observer Cancelled when the transfer never completed.
+    ~Service() override;
+
+    void Perform();
+    // The end of every transfer that ran: sends the terminal event for libcurl's result.
+    void OnCompleted(CURLcode result);
+    void* GetHandle() const;
+
+    static int MapResultCode(CURLcode result);
+
+private:
+    struct EasyCleanup
+    {
+        void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    };
+    struct ListCleanup
+    {
+        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    };
+
+    friend std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* service);
+    friend std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* service);
+
+    // Where the requested bytes lie in the body of the response: how many body bytes come
+    // before them, and how many there are (none: up to the end of the body).
+    struct Span
+    {
+        std::uint64_t skip;
+        boost::optional<std::uint64_t> count;
+    };
+
+    void AppendHeaders(const std::vector<std::string>& lines);
+    void SetupHandle();
+    void SetupProxy();
+    void SetupCredentials();
+    void SetupRange();
+    void SetupRequestBody();
+    void SetupRequestMode();
+
+    // Header handling (HeaderCallback.cpp).
+    std::size_t ReceiveHeader(const char* data, std::size_t size);
+    bool NotifyHeader();
+    bool AcceptStatus(int status);
+    bool IsFollowedRedirect() const;
+    bool ReadTotalSize(const std::string& line);
+
+    // Body handling (WriteCallback.cpp).
+    std::size_t ReceiveBody(const char* data, std::size_t size);
+    void ApplyReceiveSpeed();
+    std::size_t DeliverRange(const char* data, std::size_t size);
+    bool Deliver(const char* data, std::size_t size);
+    std::size_t Stop();
+    bool IsClipping() const;
+    boost::optional<Span> LocateRange() const;
+    bool IsRangeComplete() const;
+    bool IsRangeReached() const;
+
+    int FinalEvent(CURLcode result) const;
+    void Notify(int eventCode, const boost::optional<CURLcode>& curlCode);
+    void NotifyCancelled();
+
+    std::unique_ptr<CURL, EasyCleanup> handle;
+    boost::shared_ptr<IObserver> observer;
+    ProxyInfo proxy;
+    std::string url;
+    std::string credentials;
+    std::string user;
+    std::string password;
+    std::int64_t firstByte = -1;
+    std::int64_t lastByte = -1;
+    std::string rangeText;
+    std::vector<char> requestBody;
+    std::uint64_t bytesDelivered = 0;
+    // Body bytes passed over before the range starts, when the server sent the whole resource.
+    std::uint64_t bytesSkipped = 0;
+    bool finished = false;
+    bool partialContent = false;
+    bool sizeOnly = false;
+    bool noBody = false;
+    bool requestMode = false;
+    // The requested bytes cannot be told apart in the body that arrived.
+    bool rangeBroken = false;
+    long timeout;
+    int httpStatus = 0;
+    std::int64_t totalSize = 0;
+    std::unique_ptr<curl_slist, ListCleanup> headerList;
+    boost::optional<std::string> lastHeader;
+};
+
+} // namespace detail
+} // namespace hftp
