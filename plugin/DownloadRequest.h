@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+// What one download fetches and where it puts it, exactly as the installer passed them.
+struct DownloadRequest
+{
+    std::wstring url;
+    std::wstring path;
+};

@@ -1,0 +1,81 @@
+#include "plugin/ErrorDialog.h"
+
+#include "plugin/DialogLook.h"
+#include "plugin/window/Module.h"
+#include "plugin/window/ResourceString.h"
+#include "resources/ResourceIds.h"
+
+namespace {
+
+const INT_PTR TryAgain = 1;
+const INT_PTR Cancel = 2;
+
+RECT ErrorTextPlacement(int width, int height)
+{
+    return RECT{16, height / 2 - 30, width / 2, height / 2};
+}
+
+} // namespace
+
+ErrorDialog::ErrorDialog() : DialogImpl(IDD_ERROR), textFont(CreateDialogFont())
+{
+}
+
+bool ErrorDialog::ProcessWindowMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam,
+                                       LRESULT& result)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        result = OnInitDialog();
+        return true;
+    case WM_CLOSE:
+        result = OnClose();
+        return true;
+    case WM_PAINT:
+        result = OnPaint();
+        return true;
+    case WM_COMMAND:
+        return OnCommand(wParam, result);
+    default:
+        return false;
+    }
+}
+
+LRESULT ErrorDialog::OnInitDialog()
+{
+    bannerBitmap.Reset(LoadBitmapW(Window::GetModule().instance, MAKEINTRESOURCEW(IDB_BANNER)));
+    LayOutDialog(window);
+    // Not handled: the dialog manager then sets no default focus.
+    return 0;
+}
+
+LRESULT ErrorDialog::OnClose()
+{
+    EndDialog(Cancel);
+    return 0;
+}
+
+LRESULT ErrorDialog::OnPaint()
+{
+    PaintDialog(window, bannerBitmap.Get(), textFont.Get(),
+                Window::LoadResourceString(IDS_CONNECTION_ERROR), ErrorTextPlacement);
+    return 0;
+}
+
+bool ErrorDialog::OnCommand(WPARAM wParam, LRESULT& result)
+{
+    if (HIWORD(wParam) != BN_CLICKED)
+        return false;
+    switch (LOWORD(wParam)) {
+    case IDC_TRY_AGAIN:
+        EndDialog(TryAgain);
+        break;
+    case IDC_CANCEL:
+        EndDialog(Cancel);
+        break;
+    default:
+        return false;
+    }
+    result = 0;
+    return true;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "plugin/window/DialogImpl.h"
+#include "plugin/window/GdiObject.h"
+
+// The modal window that asks, after a failed download, whether to try again. Ends with 1 for
+// "Try Again" and 2 for "Cancel" or closing; Escape does nothing.
+class ErrorDialog : public Window::DialogImpl
+{
+public:
+    ErrorDialog();
+
+private:
+    bool ProcessWindowMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam,
+                              LRESULT& result) override;
+    LRESULT OnInitDialog();
+    LRESULT OnClose();
+    LRESULT OnPaint();
+    bool OnCommand(WPARAM wParam, LRESULT& result);
+
+    Window::GdiObject<HFONT> textFont;
+    Window::GdiObject<HBITMAP> bannerBitmap;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <windows.h>
+
+#include "plugin/window/CreationList.h"
+
+namespace Window {
+
+// The module-wide objects of the window layer.
+struct Module
+{
+    // This library's own module: every template, bitmap and string comes from here.
+    HINSTANCE instance;
+    // Dialog objects whose windows are being created, waiting to be bound to them.
+    CreationList creating;
+};
+
+Module& GetModule();
+
+} // namespace Window

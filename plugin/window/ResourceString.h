@@ -1,0 +1,12 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace Window {
+
+// String `id` of this library's string table; empty when there is none.
+std::wstring LoadResourceString(UINT id);
+
+} // namespace Window

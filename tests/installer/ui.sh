@@ -1,0 +1,56 @@
+# Helpers for installer tests that show the plug-in's windows (sourced). Each test gets a virtual
+# X display of its own. The wine prefix has one desktop, which routes input to its foreground
+# window whatever the display, so these tests also hold the ctest lock "wine_windows".
+TITLE="Pellucor Installation"
+# The dialogs' base units under the test prefix's "MS Shell Dlg" 8: dialog units to pixels.
+BASE_X=6 BASE_Y=12
+
+private_display() {
+  local fd_file="$1/display.fd"
+  rm -f "$fd_file"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+  UI_XVFB_PID=$!
+  local i
+  for i in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.1; done
+  [ -s "$fd_file" ] || { echo "ui: no virtual display" >&2; exit 1; }
+  export DISPLAY=":$(tr -dc 0-9 <"$fd_file")"
+  trap 'kill $UI_XVFB_PID 2>/dev/null || true' EXIT
+}
+
+# start_installer NSI WORKDIR [NAME=VALUE...]: runs the installer in the background.
+start_installer() {
+  local nsi="$1" work="$2"; shift 2
+  "$HERE/run-installer.sh" "$nsi" "$work" "$@" >"$work.out" 2>&1 &
+  INSTALLER_PID=$!
+}
+
+# finish_installer WORKDIR: waits for the background installer and sets RESULT to its result.
+finish_installer() {
+  RESULT=""
+  wait "$INSTALLER_PID" || { cat "$1.out" >&2; return 0; }
+  RESULT="$(tail -n 1 "$1.out")"
+}
+
+# wait_window: prints the id of the plug-in's window once it is mapped.
+wait_window() {
+  timeout 120 xdotool search --sync --onlyvisible --name "^$TITLE\$" | head -n 1
+}
+
+# click WINDOW X Y: clicks at a point given in dialog units of the client area.
+click() {
+  xdotool mousemove --window "$1" $(($2 * BASE_X / 4)) $(($3 * BASE_Y / 8)) click 1
+}
+
+# key WINDOW KEYS...: types keys into the window (the pointer gives the focus without a manager).
+key() {
+  local window="$1"; shift
+  xdotool mousemove --window "$window" 10 10 key "$@"
+}
+
+# screenshot WINDOW NAME: saves NAME.png (the window) and NAME-screen.png (the whole display),
+# once the window had time to paint.
+screenshot() {
+  sleep 1
+  import -window root "$2-screen.png"
+  import -window "$1" "$2.png"
+}
