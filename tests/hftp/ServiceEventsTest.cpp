@@ -208,10 +208,21 @@ TEST(ServiceEvents, DestroyedBeforeRunningReportsCancelledOnce)
     EXPECT_TRUE(observer->headers.empty());
 }
 
+// Without an observer every byte is accepted and nothing is cut out.
 TEST(ServiceEvents, RunsWithoutObserver)
 {
-    PerformAndDestroy(PlainService(ServerUrl("/bytes/100000"), nullptr));
-    PerformAndDestroy(RangeService(ServerUrl("/norange/10000"), 100, 199, nullptr));
+    ServicePtr services[] = {
+        PlainService(ServerUrl("/bytes/100000"), nullptr),
+        RangeService(ServerUrl("/norange/10000"), 100, 199, nullptr),
+    };
+    const curl_off_t sizes[] = {100000, 10000};
+    for (int i = 0; i < 2; ++i)
+    {
+        services[i]->Perform();
+        curl_off_t received = 0;
+        curl_easy_getinfo(static_cast<CURL*>(services[i]->GetHandle()), CURLINFO_SIZE_DOWNLOAD_T, &received);
+        EXPECT_EQ(sizes[i], received);
+    }
     PlainService(ServerUrl("/bytes/10"), nullptr).reset();
 }
 

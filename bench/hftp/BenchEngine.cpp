@@ -1,0 +1,123 @@
+// One large body through Service::Perform with a counting observer, against a plain
+// curl_easy_perform of the same URL with libcurl's default buffer and a write function
+// that does nothing. Both run alternately in the same process against the scenario server.
+#include "hftp/EventCode.h"
+#include "hftp/IObserver.h"
+#include "hftp/ProxyInfo.h"
+#include "hftp/detail/Service.h"
+#include "tests/support/TestServer.h"
+
+#include <boost/make_shared.hpp>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+const std::uint64_t bodySize = 256ull * 1024 * 1024;
+const int repetitions = 3;
+
+class CountingObserver : public hftp::IObserver
+{
+public:
+    bool OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus* status) override
+    {
+        const int code = status->GetEventCode();
+        if (code == hftp::DataReceived)
+        {
+            bytes += data->GetSize();
+            ++blocks;
+        }
+        else
+            completed = code == hftp::Completed;
+        return true;
+    }
+
+    std::uint64_t bytes = 0;
+    std::uint64_t blocks = 0;
+    bool completed = false;
+};
+
+std::size_t Discard(char*, std::size_t size, std::size_t count, void*)
+{
+    return size * count;
+}
+
+// Seconds for one transfer through the engine; negative when it went wrong.
+double Engine(const std::string& url, std::uint64_t& blocks)
+{
+    const auto observer = boost::make_shared<CountingObserver>();
+    const Clock::time_point start = Clock::now();
+    {
+        hftp::detail::Service service(url, observer, hftp::ProxyInfo(), "", "", 0, {});
+        service.Perform();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    blocks = observer->blocks;
+    return observer->completed && observer->bytes == bodySize ? seconds : -1;
+}
+
+double Reference(const std::string& url)
+{
+    const Clock::time_point start = Clock::now();
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Discard);
+    const CURLcode result = curl_easy_perform(easy);
+    curl_off_t received = 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    curl_easy_cleanup(easy);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return result == CURLE_OK && static_cast<std::uint64_t>(received) == bodySize ? seconds : -1;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double MiBPerSecond(double seconds)
+{
+    return bodySize / (1024.0 * 1024.0) / seconds;
+}
+
+} // namespace
+
+int main()
+{
+    try
+    {
+        const std::string url = corvane::test::ServerUrl("/bytes/" + std::to_string(bodySize));
+        std::vector<double> engine, reference;
+        std::uint64_t blocks = 0;
+        for (int i = 0; i < repetitions; ++i)
+        {
+            engine.push_back(Engine(url, blocks));
+            reference.push_back(Reference(url));
+            if (engine.back() < 0 || reference.back() < 0)
+            {
+                std::fprintf(stderr, "bench_engine: a transfer did not deliver the whole body\n");
+                return 1;
+            }
+        }
+        const double e = Median(engine), r = Median(reference);
+        std::printf("256 MiB body: engine %.0f MiB/s (%.3f s, %llu blocks), plain curl_easy_perform %.0f MiB/s "
+                    "(%.3f s), time ratio engine/plain %.2f\n",
+                    MiBPerSecond(e), e, static_cast<unsigned long long>(blocks), MiBPerSecond(r), r, e / r);
+        return 0;
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "bench_engine: %s\n", error.what());
+        return 1;
+    }
+}
