@@ -5,6 +5,7 @@
 
 #include <boost/noncopyable.hpp>
 #include <boost/scoped_ptr.hpp>
+#include <utility>
 
 namespace AOTL {
 
@@ -30,9 +31,9 @@ public:
         worker->Detach(typename WorkerType::Action());
     }
 
-    void Post(const Job& job)
+    void Post(Job job)
     {
-        worker->Post(job);
+        worker->Post(std::move(job));
     }
 
     bool IsWorkerThread() const

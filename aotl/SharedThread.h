@@ -6,6 +6,7 @@
 
 #include <boost/noncopyable.hpp>
 #include <memory>
+#include <utility>
 
 namespace AOTL {
 
@@ -32,9 +33,9 @@ public:
         worker->Detach(&DoNothing);
     }
 
-    void Post(const Job& job)
+    void Post(Job job)
     {
-        worker->Post(job);
+        worker->Post(std::move(job));
     }
 
     bool IsWorkerThread() const

@@ -4,6 +4,7 @@
 #include "aotl/disposed_exception.h"
 
 #include <boost/function.hpp>
+#include <utility>
 
 namespace AOTL {
 namespace detail {
@@ -23,11 +24,11 @@ public:
     {
     }
 
-    ActiveJob(void* target, const Action& work, const ErrorAction& onError, const Action& onDisposed)
+    ActiveJob(void* target, Action work, ErrorAction onError, Action onDisposed)
         : target(target)
-        , work(work)
-        , onError(onError)
-        , onDisposed(onDisposed)
+        , work(std::move(work))
+        , onError(std::move(onError))
+        , onDisposed(std::move(onDisposed))
     {
     }
 

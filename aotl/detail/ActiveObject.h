@@ -58,8 +58,8 @@ public:
     template <class F>
     void Post(const F& f)
     {
-        const WeakCall<T, void> call(object, f);
-        policy.Post(Job(object.get(), call, typename Job::ErrorAction(), typename Job::Action()));
+        policy.Post(Job(object.get(), WeakCall<T, void>(object, f), typename Job::ErrorAction(),
+            typename Job::Action()));
     }
 
     // Runs f on the worker and returns its result, or throws an Error with the text of what it

@@ -13,6 +13,7 @@
 #include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
 #include <deque>
+#include <utility>
 
 namespace AOTL {
 namespace detail {
@@ -53,10 +54,11 @@ public:
         thread.reset();
     }
 
-    void Post(const Job& job)
+    // Taken by value: the copy is made before the lock, which is held only for the move.
+    void Post(Job job)
     {
         Lock lock(mutex);
-        jobs.push_back(job);
+        jobs.push_back(std::move(job));
         condition.notify_one();
     }
 
@@ -113,7 +115,7 @@ private:
                     Wait(lock);
                 if (Finished())
                     return;
-                job = jobs.front();
+                job = std::move(jobs.front());
                 jobs.pop_front();
             }
             job.Execute();

@@ -1,0 +1,269 @@
+// Throughput of Post and latency of a synchronous Call on an active object, each against a
+// plain queue of boost::function jobs under one mutex and condition variable.
+#include "aotl/aotl.h"
+
+#include <boost/bind/bind.hpp>
+#include <boost/function.hpp>
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/locks.hpp>
+#include <boost/thread/mutex.hpp>
+#include <boost/thread/thread.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+namespace {
+
+using boost::placeholders::_1;
+typedef boost::unique_lock<boost::mutex> Lock;
+typedef std::chrono::steady_clock Clock;
+
+const int postedJobs = 400000;
+const double roundTripSeconds = 0.5; // each measurement makes as many calls as fit
+const int repetitions = 5;
+volatile long sink; // keeps the results of the calls alive
+
+class Latch
+{
+public:
+    void Open()
+    {
+        Lock lock(mutex);
+        open = true;
+        condition.notify_all();
+    }
+
+    void Wait()
+    {
+        Lock lock(mutex);
+        while (!open)
+            condition.wait(lock);
+    }
+
+private:
+    boost::mutex mutex;
+    boost::condition_variable condition;
+    bool open = false;
+};
+
+class Counter
+{
+public:
+    void Increment()
+    {
+        ++count;
+    }
+
+    long Count()
+    {
+        return count;
+    }
+
+    void OpenLatch(Latch& latch)
+    {
+        latch.Open();
+    }
+
+private:
+    long count = 0;
+};
+
+// The baseline: one thread taking boost::function jobs from a deque.
+class PlainQueue
+{
+public:
+    PlainQueue()
+        : thread(boost::bind(&PlainQueue::Run, this))
+    {
+    }
+
+    ~PlainQueue()
+    {
+        {
+            Lock lock(mutex);
+            stopping = true;
+            condition.notify_one();
+        }
+        thread.join();
+    }
+
+    void Post(const boost::function<void()>& job)
+    {
+        Lock lock(mutex);
+        jobs.push_back(job);
+        condition.notify_one();
+    }
+
+private:
+    void Run()
+    {
+        for (;;) {
+            boost::function<void()> job;
+            {
+                Lock lock(mutex);
+                while (jobs.empty() && !stopping)
+                    condition.wait(lock);
+                if (jobs.empty())
+                    return;
+                job = jobs.front();
+                jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    boost::mutex mutex;
+    boost::condition_variable condition;
+    std::deque<boost::function<void()>> jobs;
+    bool stopping = false;
+    boost::thread thread; // last: starts once the members above exist
+};
+
+// The baseline's synchronous call: a job that fills a result cell the caller waits on.
+class PlainResult
+{
+public:
+    void Set(long result)
+    {
+        Lock lock(mutex);
+        value = result;
+        done = true;
+        condition.notify_all();
+    }
+
+    long Get()
+    {
+        Lock lock(mutex);
+        while (!done)
+            condition.wait(lock);
+        return value;
+    }
+
+private:
+    boost::mutex mutex;
+    boost::condition_variable condition;
+    long value = 0;
+    bool done = false;
+};
+
+struct BenchTag;
+typedef AOTL::detail::ActiveObject<Counter,
+    AOTL::OwnThread<BenchTag, std::exception, AOTL::DefaultWorkerThreadPolicy>>
+    ActiveCounter;
+
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Posts postedJobs increments from the given number of threads; returns jobs per second until
+// the last one ran.
+template <class Post, class PostLast>
+double PostRate(int posters, const Post& post, const PostLast& postLast)
+{
+    Latch done;
+    const Clock::time_point start = Clock::now();
+    std::vector<boost::thread> threads;
+    for (int p = 0; p < posters; ++p) {
+        threads.emplace_back([&post, posters] {
+            for (int i = 0; i < postedJobs / posters; ++i)
+                post();
+        });
+    }
+    for (boost::thread& t : threads)
+        t.join();
+    postLast(done);
+    done.Wait();
+    return postedJobs / Seconds(start);
+}
+
+double AotlPostRate(int posters)
+{
+    ActiveCounter counter;
+    return PostRate(
+        posters, [&counter] { counter.Post(boost::bind(&Counter::Increment, _1)); },
+        [&counter](Latch& done) { counter.Post(boost::bind(&Counter::OpenLatch, _1, boost::ref(done))); });
+}
+
+double PlainPostRate(int posters)
+{
+    Counter counter;
+    PlainQueue queue;
+    return PostRate(
+        posters, [&] { queue.Post(boost::bind(&Counter::Increment, &counter)); },
+        [&](Latch& done) { queue.Post(boost::bind(&Counter::OpenLatch, &counter, boost::ref(done))); });
+}
+
+// Microseconds per call, making calls for about roundTripSeconds.
+template <class MakeCall>
+double RoundTrip(const MakeCall& makeCall)
+{
+    const Clock::time_point start = Clock::now();
+    long calls = 0;
+    do {
+        for (int i = 0; i < 100; ++i)
+            makeCall();
+        calls += 100;
+    } while (Seconds(start) < roundTripSeconds);
+    return Seconds(start) * 1e6 / calls;
+}
+
+double AotlRoundTrip()
+{
+    ActiveCounter counter;
+    return RoundTrip([&counter] { sink = counter.Call(boost::bind(&Counter::Count, _1)); });
+}
+
+double PlainRoundTrip()
+{
+    Counter counter;
+    PlainQueue queue;
+    return RoundTrip([&] {
+        PlainResult result;
+        queue.Post([&] { result.Set(counter.Count()); });
+        sink = result.Get();
+    });
+}
+
+// Median of repeated runs, the two sides taking turns so that drift hits both alike.
+template <class A, class B>
+std::pair<double, double> Medians(const A& aotl, const B& plain)
+{
+    std::vector<double> a;
+    std::vector<double> b;
+    for (int i = 0; i < repetitions; ++i) {
+        a.push_back(aotl());
+        b.push_back(plain());
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return std::make_pair(a[repetitions / 2], b[repetitions / 2]);
+}
+
+void ReportRate(const char* name, int posters)
+{
+    const std::pair<double, double> m =
+        Medians([posters] { return AotlPostRate(posters); }, [posters] { return PlainPostRate(posters); });
+    std::printf("%s: AOTL %.0f jobs/s, baseline %.0f jobs/s, ratio %.2f\n", name, m.first, m.second,
+        m.first / m.second);
+}
+
+void ReportRoundTrip()
+{
+    const std::pair<double, double> m = Medians(&AotlRoundTrip, &PlainRoundTrip);
+    std::printf("Call round trip: AOTL %.1f us, baseline %.1f us, ratio %.2f\n", m.first, m.second,
+        m.first / m.second);
+}
+
+} // namespace
+
+int main()
+{
+    ReportRate("Post from 1 thread", 1);
+    ReportRate("Post from 4 threads", 4);
+    ReportRoundTrip();
+    return 0;
+}
