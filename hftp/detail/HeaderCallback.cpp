@@ -100,8 +100,8 @@ bool Service::AcceptStatus(int status)
     return false;
 }
 
-// Outside request mode libcurl follows redirects: the size of a redirect response's own
-// body says nothing about the resource.
+// Outside request mode a 3xx response is a redirect on the way to the resource: the size
+// it announces is that of its own short body, not the resource's.
 bool Service::IsFollowedRedirect() const
 {
     return !requestMode && httpStatus >= 300 && httpStatus < 400;
