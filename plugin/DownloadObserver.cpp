@@ -1,0 +1,143 @@
+#include "plugin/DownloadObserver.h"
+
+#include <boost/thread/locks.hpp>
+
+#include "hftp/EventCode.h"
+#include "plugin/ProgressDialog.h"
+
+DownloadObserver::DownloadObserver(const std::wstring& path, ProgressDialog* dialog)
+    : file(INVALID_HANDLE_VALUE),
+      bytesWritten(0),
+      path(path),
+      dialog(dialog),
+      completed(false),
+      failed(false),
+      shownPercent(0)
+{
+}
+
+DownloadObserver::~DownloadObserver()
+{
+    CloseFile();
+}
+
+bool DownloadObserver::OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus* status)
+{
+    switch (status->GetEventCode()) {
+    case hftp::DataReceived:
+        return OnData(*data);
+    case hftp::SizeKnown:
+    case hftp::Completed:
+        return OnCompleted();
+    case hftp::Cancelled:
+    case hftp::ConnectionFailed:
+    case hftp::ProxyUnresolved:
+    case hftp::AccessDenied:
+    case hftp::InvalidAddress:
+    case hftp::TransferBroken:
+    case hftp::OtherError:
+    case hftp::NotFound:
+        return OnFailed();
+    default:
+        // Not an outcome the transfer delivers; the file stays as it is until destruction.
+        Announce(failed);
+        return false;
+    }
+}
+
+bool DownloadObserver::WaitForOutcome(unsigned milliseconds)
+{
+    boost::unique_lock<boost::mutex> lock(outcomeMutex);
+    return outcomeSet.timed_wait(lock,
+                                 boost::get_system_time() + boost::posix_time::milliseconds(milliseconds),
+                                 [this] { return completed || failed; });
+}
+
+bool DownloadObserver::OnData(const hftp::IDataAccessor& data)
+{
+    // Refusing a block stops the transfer without any further event, so the refusal itself has
+    // to tell the driver that the download failed.
+    if (!IsOpen() && !OpenFile()) {
+        Announce(failed);
+        return false;
+    }
+    if (!Write(data)) {
+        CloseFile();
+        DeleteFileW(path.c_str());
+        Announce(failed);
+        return false;
+    }
+    bytesWritten += data.GetSize();
+    ShowProgress(data.GetTotalSize());
+    return true;
+}
+
+bool DownloadObserver::OnCompleted()
+{
+    // An empty body brings no data block: its file is made here.
+    if (!IsOpen() && !OpenFile()) {
+        Announce(failed);
+        return true;
+    }
+    CloseFile();
+    Announce(completed);
+    return true;
+}
+
+bool DownloadObserver::OnFailed()
+{
+    CloseFile();
+    DeleteFileW(path.c_str());
+    Announce(failed);
+    return false;
+}
+
+bool DownloadObserver::IsOpen() const
+{
+    return file != nullptr && file != INVALID_HANDLE_VALUE;
+}
+
+bool DownloadObserver::OpenFile()
+{
+    file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return IsOpen();
+}
+
+bool DownloadObserver::Write(const hftp::IDataAccessor& data)
+{
+    DWORD written = 0;
+    return WriteFile(file, data.GetData(), data.GetSize(), &written, nullptr) &&
+           written == data.GetSize();
+}
+
+void DownloadObserver::CloseFile()
+{
+    if (IsOpen())
+        CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+}
+
+void DownloadObserver::ShowProgress(std::int64_t totalSize)
+{
+    if (!dialog || totalSize <= 0)
+        return;
+    const std::int32_t percent =
+        static_cast<std::int32_t>(bytesWritten * 100 / static_cast<std::uint64_t>(totalSize));
+    // One message per change, not per block: a posted-message queue holds at most 10,000.
+    if (percent == shownPercent)
+        return;
+    dialog->progressPercent = percent;
+    const HWND window = dialog->GetHandle();
+    if (window && PostMessageW(window, WM_DOWNLOAD_PROGRESS, 0, 0))
+        shownPercent = percent;
+}
+
+void DownloadObserver::Announce(std::atomic<bool>& outcome)
+{
+    {
+        boost::lock_guard<boost::mutex> lock(outcomeMutex);
+        outcome = true;
+    }
+    outcomeSet.notify_all();
+}
