@@ -11,7 +11,8 @@ case "$machine" in
   x86-64) grep -q 'file format pei-x86-64' <<<"$dump" || fail "not an x86-64 PE file" ;;
 esac
 
-exports="$(awk '/\[Ordinal\/Name Pointer\] Table/{on=1; next} on && /^\s*\[/{print $NF} on && !/^\s*\[/{on=0}' <<<"$dump" | sort | tr '\n' ' ')"
+exports="$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | grep -E '^[[:space:]]+\[' \
+  | awk '{print $NF}' | sort | tr '\n' ' ')"
 [ "$exports" = "HTTPDownload ShowErrorWindow " ] || fail "exports are '$exports'"
 
 # DLLs that every Windows installation carries.
@@ -19,5 +20,5 @@ allowed='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comctl32|ws2_32
 while read -r imp; do
   lower="$(tr 'A-Z' 'a-z' <<<"$imp")"
   [[ "$lower" =~ $allowed ]] || fail "imports $imp"
-done < <(grep -E '^\s*DLL Name:' <<<"$dump" | awk '{print $3}')
+done < <(grep -E '^[[:space:]]*DLL Name:' <<<"$dump" | awk '{print $3}')
 echo "check-dll: $dll ok ($machine; exports $exports)"

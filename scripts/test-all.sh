@@ -23,9 +23,13 @@ run_ctest() { # flavour
   local log="$LOGS/$1.log"
   echo "== test $1"
   # The wine server is kept alive across the many short test programs.
-  [ "$1" = win64 ] && wineserver -p 60
+  [ "$1" = win64 ] && wineserver -p 60 </dev/null >/dev/null 2>&1
   ctest --test-dir "build/$1" -j "$JOBS" --output-on-failure >"$log" 2>&1
-  tail -n 40 "$log" | grep -vE '^\s*[0-9]+/[0-9]+ Test' || true
+  if grep -qE ' 0 tests failed out of' "$log"; then
+    grep -E 'tests passed' "$log"
+  else
+    grep -vE '^[[:space:]]+Start ' "$log" | tail -n 80
+  fi
   count "$log"
 }
 

@@ -1,0 +1,2 @@
+#!/usr/bin/env bash
+echo "demo: the plug-in's download is not built yet"
