@@ -188,6 +188,22 @@ double AotlPostRate(int posters)
         [&counter](Latch& done) { counter.Post(boost::bind(&Counter::OpenLatch, _1, boost::ref(done))); });
 }
 
+// The worker alone: jobs bound straight to the counter, without the active object's weak
+// binding.
+double WorkerPostRate(int posters)
+{
+    typedef ActiveCounter::Job Job;
+    Counter counter;
+    AOTL::detail::WorkerThread<BenchTag, Job, AOTL::DefaultWorkerThreadPolicy> worker;
+    return PostRate(
+        posters,
+        [&] { worker.Post(Job(&counter, boost::bind(&Counter::Increment, &counter), Job::ErrorAction(), Job::Action())); },
+        [&](Latch& done) {
+            worker.Post(Job(&counter, boost::bind(&Counter::OpenLatch, &counter, boost::ref(done)),
+                Job::ErrorAction(), Job::Action()));
+        });
+}
+
 double PlainPostRate(int posters)
 {
     Counter counter;
@@ -243,10 +259,11 @@ std::pair<double, double> Medians(const A& aotl, const B& plain)
     return std::make_pair(a[repetitions / 2], b[repetitions / 2]);
 }
 
-void ReportRate(const char* name, int posters)
+template <class Rate>
+void ReportRate(const char* name, const Rate& rate, int posters)
 {
     const std::pair<double, double> m =
-        Medians([posters] { return AotlPostRate(posters); }, [posters] { return PlainPostRate(posters); });
+        Medians([&rate, posters] { return rate(posters); }, [posters] { return PlainPostRate(posters); });
     std::printf("%s: AOTL %.0f jobs/s, baseline %.0f jobs/s, ratio %.2f\n", name, m.first, m.second,
         m.first / m.second);
 }
@@ -254,7 +271,7 @@ void ReportRate(const char* name, int posters)
 void ReportRoundTrip()
 {
     const std::pair<double, double> m = Medians(&AotlRoundTrip, &PlainRoundTrip);
-    std::printf("Call round trip: AOTL %.1f us, baseline %.1f us, ratio %.2f\n", m.first, m.second,
+    std::printf("ActiveObject::Call round trip: AOTL %.1f us, baseline %.1f us, ratio %.2f\n", m.first, m.second,
         m.first / m.second);
 }
 
@@ -262,8 +279,9 @@ void ReportRoundTrip()
 
 int main()
 {
-    ReportRate("Post from 1 thread", 1);
-    ReportRate("Post from 4 threads", 4);
+    ReportRate("ActiveObject::Post from 1 thread", &AotlPostRate, 1);
+    ReportRate("ActiveObject::Post from 4 threads", &AotlPostRate, 4);
+    ReportRate("WorkerThread::Post from 1 thread", &WorkerPostRate, 1);
     ReportRoundTrip();
     return 0;
 }
