@@ -1,2 +1,61 @@
 #!/usr/bin/env bash
-echo "demo: the plug-in's download is not built yet"
+# ./run demo [URL]: a real installer downloads a file through the plug-in under wine64, on the
+# user's X display or a virtual one; screenshots go to dist/demo/.
+set -euo pipefail
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$HERE/env.sh"
+source "$HERE/display.sh"
+cd "$CORVANE_ROOT"
+
+OUT=dist/demo
+rm -rf "$OUT" && mkdir -p "$OUT"
+OUT="$(cd "$OUT" && pwd)"
+winpath() { echo "Z:$(sed 's|/|\\|g' <<<"$1")"; }
+
+URL="${1:-}"
+if [ -z "$URL" ]; then
+  # A 24 MiB sample payload served at 6 MiB/s, so the progress window is seen moving.
+  python3 scripts/scenario_server.py start --state-dir "$OUT/server"
+  trap 'python3 scripts/scenario_server.py stop --state-dir "$OUT/server" >/dev/null' EXIT
+  URL="http://127.0.0.1:$(cat "$OUT/server/port")/slow/25165824/6291456"
+fi
+
+if [ -z "${DISPLAY:-}" ] || ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+  start_display
+  trap 'stop_display; python3 scripts/scenario_server.py stop --state-dir "$OUT/server" >/dev/null 2>&1 || true' EXIT
+fi
+echo "demo: downloading $URL on display $DISPLAY"
+
+makensis -V2 -DARCH=amd64-unicode -DDLL="$CORVANE_ROOT/dist/amd64-unicode/Corvane.dll" \
+  -DURL="$URL" -DTARGET="$(winpath "$OUT/download.bin")" -DRESULT="$(winpath "$OUT/result.txt")" \
+  -DOUTFILE="$OUT/download-example.exe" examples/download.nsi >"$OUT/makensis.log"
+
+"$WINE" "$OUT/download-example.exe" >"$OUT/wine.log" 2>&1 &
+installer=$!
+shot=0
+while kill -0 "$installer" 2>/dev/null; do
+  sleep 0.8
+  window="$(xdotool search --onlyvisible --name '^Pellucor Installation$' 2>/dev/null | head -n 1)" || true
+  [ -n "$window" ] || continue
+  if [ "$(cat "$OUT/result.txt" 2>/dev/null)" = 0 ]; then
+    # The download failed and the error window asks; nobody answers an unattended demo.
+    sleep 1
+    import -window root "$OUT/error-window.png" 2>/dev/null || true
+    xdotool mousemove --window "$window" 10 10 key alt+F4 || true
+    continue
+  fi
+  shot=$((shot + 1))
+  [ "$shot" -le 60 ] && import -window root "$OUT/progress-$(printf %02d "$shot").png" 2>/dev/null || true
+done
+wait "$installer" || true
+
+result="$(cat "$OUT/result.txt" 2>/dev/null || echo none)"
+echo "demo: HTTPDownload returned $result"
+if [ -f "$OUT/download.bin" ]; then
+  echo "demo: file $OUT/download.bin, $(stat -c %s "$OUT/download.bin") bytes"
+  echo "demo: sha256 $(sha256sum "$OUT/download.bin" | cut -d' ' -f1)"
+else
+  echo "demo: no file was left at $OUT/download.bin"
+fi
+echo "demo: $shot screenshots in $OUT"
+[ "$result" = 1 ]
