@@ -1,6 +1,5 @@
 #include "tools/SystemTools.h"
 
-#include "tools/FilePaths.h"
 #include "tools/StringTools.h"
 #include "tools/htl/Holders.h"
 

@@ -1,6 +1,5 @@
 #include "tools/SystemTools.h"
 
-#include "tools/FilePaths.h"
 #include "tools/FileSystem.h"
 #include "tools/htl/Holders.h"
 

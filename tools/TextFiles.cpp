@@ -1,6 +1,5 @@
 #include "tools/TextFiles.h"
 
-#include "tools/FilePaths.h"
 #include "tools/FileSystem.h"
 #include "tools/StringTools.h"
 
