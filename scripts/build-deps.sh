@@ -83,7 +83,7 @@ build_boost_thread() { # target
   local f objs=()
   for f in win32/thread.cpp win32/tss_dll.cpp win32/tss_pe.cpp win32/thread_primitives.cpp future.cpp; do
     local o="$build/$(basename "$f" .cpp).o"
-    "$target-g++-posix" -O2 -std=c++17 -DBOOST_THREAD_BUILD_LIB -DBOOST_THREAD_USE_LIB \
+    "$target-g++-posix" -O2 -w -std=c++17 -DBOOST_THREAD_BUILD_LIB -DBOOST_THREAD_USE_LIB \
       -DBOOST_THREAD_WIN32 -I "$DEPS_DIR/boost-include" -c "$src/libs/thread/src/$f" -o "$o" &
     objs+=("$o")
   done
