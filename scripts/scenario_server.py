@@ -20,12 +20,28 @@ without requests. The request path picks a scenario; every scenario ends by itse
   /header?line=Name:%20v    each `line` is added as a raw response header line; body "ok"
   /echo                     the body is the raw request: request line, header lines, blank line, body
 
+Hostile answers (each ends by closing the connection unless told otherwise):
+  /cut/N?head=K             the first K bytes of the head of /bytes/N, then close
+  /cut/N?body=K             the whole head, then the first K bytes of the body (mode=chunked: of
+                            its chunked encoding), then close
+  /length/N?value=TEXT      Content-Length: TEXT (sent raw), then N bytes
+  /badrange/N?value=TEXT    206 with Content-Range: TEXT (raw) and N bytes from offset `from`
+                            (default 0; kept open)
+  /rawstatus/N?line=TEXT    TEXT (raw) as the status line, Content-Length: N, then N bytes
+  /bigheader/SIZE           one header line of SIZE bytes, then 100 bytes (kept open)
+  /manyheaders/COUNT        COUNT extra header lines, then 100 bytes (kept open)
+  /loop                     302 to itself, forever
+  /badchunk/N?kind=K        chunked body of N bytes broken as K: hex, huge, nocrlf, cut, noend, negative
+  /gzip/N                   N bytes sent with Content-Encoding: gzip (corrupt=1: broken deflate data)
+  /trickle/N?delay=MS       N bytes, each sent on its own, MS milliseconds apart (default 1)
+
 A new scenario is a function `scenario(request, reply)` that answers through `reply`
 (or writes anything to `reply.sock`) and returns KEEP or CLOSE, plus an entry in
 SCENARIOS under the first path segment.
 """
 
 import argparse
+import gzip
 import os
 import re
 import select
@@ -317,6 +333,135 @@ def scenario_echo(request, reply):
     return reply.simple(200, request.raw, content_type="application/octet-stream")
 
 
+MAX_HOSTILE_BYTES = SLICE_BYTES
+
+
+def hostile_size(request, index=0):
+    count = request.int_arg(index)
+    if count > MAX_HOSTILE_BYTES:
+        raise BadRequest(400, "at most %d bytes" % MAX_HOSTILE_BYTES)
+    return count
+
+
+def pattern_bytes(count, offset=0):
+    start = offset % PATTERN_PERIOD
+    return bytes(PATTERN[start:start + count])
+
+
+def raw_head(status_line, lines):
+    return (status_line + "\r\n" + "".join(l + "\r\n" for l in lines) + "\r\n").encode("latin-1")
+
+
+def chunked_bytes(data, chunk=1000):
+    pieces = [b"%x\r\n%s\r\n" % (len(data[i:i + chunk]), data[i:i + chunk]) for i in range(0, len(data), chunk)]
+    return b"".join(pieces) + b"0\r\n\r\n"
+
+
+def scenario_cut(request, reply):
+    count = hostile_size(request)
+    chunked = request.query_value("mode", "length") == "chunked"
+    framing = "Transfer-Encoding: chunked" if chunked else "Content-Length: %d" % count
+    head = raw_head("HTTP/1.1 200 OK", [OCTETS, framing])
+    body = chunked_bytes(pattern_bytes(count)) if chunked else pattern_bytes(count)
+    if request.query_value("head") is not None:
+        cut = request.int_query("head", 0)
+        if cut >= len(head):
+            raise BadRequest(400, "the head has %d bytes" % len(head))
+        reply.sock.sendall(head[:cut])
+        return CLOSE
+    cut = request.int_query("body", 0)
+    if cut >= len(body):
+        raise BadRequest(400, "the body has %d bytes" % len(body))
+    reply.sock.sendall(head + body[:cut])
+    return CLOSE
+
+
+def scenario_length(request, reply):
+    count = hostile_size(request)
+    value = request.query_value("value", "")
+    reply.sock.sendall(raw_head("HTTP/1.1 200 OK", [OCTETS, "Content-Length: " + value]))
+    reply.pattern(count)
+    return CLOSE
+
+
+def scenario_badrange(request, reply):
+    count = hostile_size(request)
+    value = request.query_value("value", "")
+    reply.sock.sendall(raw_head("HTTP/1.1 206 Partial Content",
+                                [OCTETS, "Content-Range: " + value, "Content-Length: %d" % count]))
+    reply.pattern(count, request.int_query("from", 0))
+    return KEEP
+
+
+def scenario_rawstatus(request, reply):
+    count = hostile_size(request)
+    line = request.query_value("line", "")
+    reply.sock.sendall(raw_head(line, [OCTETS, "Content-Length: %d" % count]))
+    reply.pattern(count)
+    return CLOSE
+
+
+def scenario_bigheader(request, reply):
+    size = hostile_size(request)
+    reply.head(200, [OCTETS, "X-Big: " + "b" * size, "Content-Length: 100"])
+    reply.pattern(100)
+    return KEEP
+
+
+def scenario_manyheaders(request, reply):
+    count = hostile_size(request)
+    reply.head(200, [OCTETS] + ["X-Line-%d: %d" % (i, i) for i in range(count)] + ["Content-Length: 100"])
+    reply.pattern(100)
+    return KEEP
+
+
+def scenario_loop(request, reply):
+    return reply.simple(302, b"loop\n", ["Location: /loop"])
+
+
+BROKEN_CHUNKS = {
+    "hex": lambda data: b"zz\r\n" + data,
+    "huge": lambda data: b"ffffffffffffffffffff\r\n" + data,
+    "negative": lambda data: b"-5\r\n" + data,
+    "nocrlf": lambda data: b"%x\r\n%sXX%x\r\n%s\r\n0\r\n\r\n" % (len(data), data, len(data), data),
+    "cut": lambda data: b"%x\r\n%s" % (len(data) + 10, data),
+    "noend": lambda data: b"%x\r\n%s\r\n" % (len(data), data),
+}
+
+
+def scenario_badchunk(request, reply):
+    count = hostile_size(request)
+    broken = BROKEN_CHUNKS.get(request.query_value("kind", ""))
+    if broken is None:
+        raise BadRequest(400, "kind is one of " + ", ".join(sorted(BROKEN_CHUNKS)))
+    reply.sock.sendall(raw_head("HTTP/1.1 200 OK", [OCTETS, "Transfer-Encoding: chunked"]))
+    reply.body(broken(pattern_bytes(count)))
+    return CLOSE
+
+
+def scenario_gzip(request, reply):
+    data = gzip.compress(pattern_bytes(hostile_size(request)))
+    if request.int_query("corrupt", 0):
+        middle = len(data) // 2
+        data = data[:10] + bytes(b ^ 0x5A for b in data[10:middle]) + data[middle:]
+    reply.head(200, [OCTETS, "Content-Encoding: gzip", "Content-Length: %d" % len(data)])
+    reply.body(data)
+    return KEEP
+
+
+def scenario_trickle(request, reply):
+    count = hostile_size(request)
+    delay = request.int_query("delay", 1) / 1000.0
+    check_duration(count * delay)
+    reply.head(200, [OCTETS, "Content-Length: %d" % count])
+    if reply.head_only:
+        return KEEP
+    for i in range(count):
+        reply.sock.sendall(PATTERN[i % PATTERN_PERIOD:i % PATTERN_PERIOD + 1])
+        time.sleep(delay)
+    return KEEP
+
+
 SCENARIOS = {
     "bytes": scenario_bytes,
     "status": scenario_status,
@@ -328,6 +473,16 @@ SCENARIOS = {
     "slow": scenario_slow,
     "header": scenario_header,
     "echo": scenario_echo,
+    "cut": scenario_cut,
+    "length": scenario_length,
+    "badrange": scenario_badrange,
+    "rawstatus": scenario_rawstatus,
+    "bigheader": scenario_bigheader,
+    "manyheaders": scenario_manyheaders,
+    "loop": scenario_loop,
+    "badchunk": scenario_badchunk,
+    "gzip": scenario_gzip,
+    "trickle": scenario_trickle,
 }
 
 

@@ -5,6 +5,8 @@
 #include "hftp/detail/Service.h"
 
 #include <boost/optional.hpp>
+#include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -23,6 +25,28 @@ const std::string LengthName = "Content-Length:";
 long long ReadNumber(const std::string& text)
 {
     return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+bool FitsNumber(const std::string& text)
+{
+    errno = 0;
+    std::strtoll(text.c_str(), nullptr, 10);
+    return errno != ERANGE;
+}
+
+// The first byte of "bytes FIRST-LAST/TOTAL"; false when the value has another form.
+bool ReadRangeStart(const std::string& value, long long& start)
+{
+    const std::size_t unit = value.find_first_not_of(" \t");
+    const std::size_t space = value.find_first_of(" \t", unit);
+    const std::size_t first = value.find_first_not_of(" \t", space);
+    if (first == std::string::npos || !std::isdigit(static_cast<unsigned char>(value[first])))
+        return false;
+    const std::size_t dash = value.find_first_not_of("0123456789", first);
+    if (dash == std::string::npos || value[dash] != '-' || !FitsNumber(value.substr(first)))
+        return false;
+    start = ReadNumber(value.substr(first));
+    return true;
 }
 
 // The status of a status line: the number after the first space that follows "HTTP/".
@@ -61,6 +85,7 @@ std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void
 std::size_t Service::ReceiveHeader(const char* data, std::size_t size)
 {
     lastHeader = std::string(data, size);
+    TrackHead(*lastHeader);
     if (finished)
         return size;
     const std::string& line = *lastHeader;
@@ -71,13 +96,30 @@ std::size_t Service::ReceiveHeader(const char* data, std::size_t size)
         return Stop();
     if (!requestMode && !AcceptStatus(status))
         return 0;
-    if (IsFollowedRedirect() || !ReadTotalSize(line))
+    if (IsFollowedRedirect())
+        return size;
+    if (IsUndeliverable(line))
+    {
+        responseBroken = true;
+        return Stop();
+    }
+    if (!ReadTotalSize(line))
         return size;
     if (!sizeOnly || totalSize < 0)
         return size;
     finished = true;
     Notify(SizeKnown, boost::none);
     return 0;
+}
+
+// libcurl ends a response cut inside its head without an error: the head is complete only
+// once the blank line after its status line has come.
+void Service::TrackHead(const std::string& line)
+{
+    if (line.compare(0, StatusMark.size(), StatusMark) == 0)
+        headOpen = true;
+    else if (line == "\r\n" || line == "\n")
+        headOpen = false;
 }
 
 bool Service::NotifyHeader()
@@ -105,6 +147,34 @@ bool Service::AcceptStatus(int status)
 bool Service::IsFollowedRedirect() const
 {
     return !requestMode && httpStatus >= 300 && httpStatus < 400;
+}
+
+bool Service::IsUndeliverable(const std::string& line) const
+{
+    return AnswersOtherRange(line) || HasOversizedLength(line);
+}
+
+// A partial answer that names another first byte than the one asked for: its bytes would be
+// delivered as the asked ones.
+bool Service::AnswersOtherRange(const std::string& line) const
+{
+    if (!partialContent || !IsClipping() || firstByte < 0)
+        return false;
+    const std::size_t found = line.find(RangeName);
+    if (found == std::string::npos)
+        return false;
+    long long start = 0;
+    return ReadRangeStart(line.substr(found + RangeName.size()), start) && start != firstByte;
+}
+
+// libcurl reads the body of a length beyond 64 bits up to the connection's end and calls it
+// complete, however short it is.
+bool Service::HasOversizedLength(const std::string& line) const
+{
+    if (partialContent)
+        return false;
+    const std::size_t found = line.find(LengthName);
+    return found != std::string::npos && !FitsNumber(line.substr(found + LengthName.size()));
 }
 
 // The total size comes from Content-Length, or after a 206 from the total of Content-Range.

@@ -258,13 +258,16 @@ void Service::SetupRequestMode()
 
 int Service::FinalEvent(CURLcode result) const
 {
+    // The handlers stop a response they cannot deliver as it is with libcurl's write error.
+    if (result == CURLE_WRITE_ERROR && responseBroken)
+        return TransferBroken;
+    // libcurl ends a response cut inside its head without an error.
+    if (result == CURLE_OK && headOpen)
+        return TransferBroken;
     const int event = MapResultCode(result);
     if (!IsClipping())
         return event;
-    // The write handler stops a range transfer itself, with libcurl's write error, both
-    // when the range is complete and when the range cannot be found in the body.
-    if (result == CURLE_WRITE_ERROR && rangeBroken)
-        return TransferBroken;
+    // The write handler also stops a range transfer itself once the range is complete.
     if (result == CURLE_WRITE_ERROR && IsRangeComplete())
         return Completed;
     if (result == CURLE_OK && !IsRangeReached())

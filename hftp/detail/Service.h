@@ -87,9 +87,13 @@ private:
 
     // Header handling (HeaderCallback.cpp).
     std::size_t ReceiveHeader(const char* data, std::size_t size);
+    void TrackHead(const std::string& line);
     bool NotifyHeader();
     bool AcceptStatus(int status);
     bool IsFollowedRedirect() const;
+    bool IsUndeliverable(const std::string& line) const;
+    bool AnswersOtherRange(const std::string& line) const;
+    bool HasOversizedLength(const std::string& line) const;
     bool ReadTotalSize(const std::string& line);
 
     // Body handling (WriteCallback.cpp).
@@ -126,8 +130,11 @@ private:
     bool sizeOnly = false;
     bool noBody = false;
     bool requestMode = false;
-    // The requested bytes cannot be told apart in the body that arrived.
-    bool rangeBroken = false;
+    // The response cannot be delivered as it is: the requested bytes cannot be told apart
+    // in its body, or it announces a length that does not fit 64 bits.
+    bool responseBroken = false;
+    // A response's head has begun with its status line and its blank line has not come yet.
+    bool headOpen = false;
     long timeout;
     int httpStatus = 0;
     std::int64_t totalSize = 0;

@@ -47,7 +47,7 @@ std::size_t Service::DeliverRange(const char* data, std::size_t size)
     const boost::optional<Span> span = LocateRange();
     if (!span)
     {
-        rangeBroken = true;
+        responseBroken = true;
         return 0;
     }
     const std::uint64_t before = span->skip > bytesSkipped ? span->skip - bytesSkipped : 0;
