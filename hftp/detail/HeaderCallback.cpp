@@ -98,10 +98,12 @@ std::size_t Service::ReceiveHeader(const char* data, std::size_t size)
         return 0;
     if (IsFollowedRedirect())
         return size;
+    // Stopped with libcurl's write error, which the completion reports as TransferBroken.
     if (IsUndeliverable(line))
     {
         responseBroken = true;
-        return Stop();
+        finished = true;
+        return 0;
     }
     if (!ReadTotalSize(line))
         return size;

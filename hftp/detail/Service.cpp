@@ -75,9 +75,8 @@ Service::Service(const std::string& url, const std::vector<unsigned char>& body,
 
 Service::~Service()
 {
-    const bool ended = finished;
     finished = true;
-    if (!ended && observer)
+    if (!observerDone && observer)
         NotifyCancelled();
     headerList.reset();
     handle.reset();
@@ -92,9 +91,11 @@ void Service::OnCompleted(CURLcode result)
 {
     finished = true;
     const int event = FinalEvent(result);
-    if (!observer || event == Stopped)
-        return;
-    Notify(event, result);
+    // A stop is the observer's own doing: it hears nothing more, also not at destruction.
+    if (event == Stopped)
+        observerDone = true;
+    else
+        Notify(event, result);
 }
 
 void* Service::GetHandle() const
@@ -275,10 +276,12 @@ int Service::FinalEvent(CURLcode result) const
     return event;
 }
 
+// Sends a terminal event, unless the observer has already heard the end.
 void Service::Notify(int eventCode, const boost::optional<CURLcode>& curlCode)
 {
-    if (!observer)
+    if (!observer || observerDone)
         return;
+    observerDone = true;
     DataChunk chunk(nullptr, 0, eventCode, totalSize, lastHeader, curlCode, httpStatus);
     observer->OnEvent(&chunk, &chunk);
 }

@@ -126,6 +126,9 @@ private:
     // Body bytes passed over before the range starts, when the server sent the whole resource.
     std::uint64_t bytesSkipped = 0;
     bool finished = false;
+    // Nothing more may reach the observer: it has had its terminal event, or it stopped the
+    // transfer itself.
+    bool observerDone = false;
     bool partialContent = false;
     bool sizeOnly = false;
     bool noBody = false;

@@ -85,6 +85,7 @@ bool Service::Deliver(const char* data, std::size_t size)
 std::size_t Service::Stop()
 {
     finished = true;
+    observerDone = true;
     return 0;
 }
 

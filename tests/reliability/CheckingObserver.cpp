@@ -40,8 +40,7 @@ bool CheckingObserver::OnHeader(hftp::IDownloadStatus* status)
     Enter("header");
     if (status->GetEventCode() != hftp::DataReceived || !status->GetLastHeader())
         Violation("header notification without its line");
-    ++outcome.headers;
-    return true;
+    return static_cast<int>(outcome.headers++) != stopAtHeader;
 }
 
 bool CheckingObserver::WaitForEnd(std::chrono::seconds limit)

@@ -45,6 +45,9 @@ public:
     bool WaitForEnd(std::chrono::seconds limit);
     Outcome Result() const;
 
+    // Answers false to the header line with this index (none when negative).
+    int stopAtHeader = -1;
+
 private:
     void Enter(const char* call);
     void Violation(const std::string& text);
