@@ -44,7 +44,23 @@ check_dlls() {
   fi
 }
 
+# Each fuzz target over its saved corpus, so that a fixed crash stays fixed, then briefly on.
+run_fuzz() {
+  echo "== fuzz"
+  local log="$LOGS/fuzz.log"
+  if ! "$CORVANE_ROOT/run" build fuzz >"$log" 2>&1; then
+    tail -n 30 "$log"
+    failed=$((failed + 1))
+    return
+  fi
+  "$HERE/fuzz.sh" --regress >>"$log" 2>&1
+  grep -E '^fuzz ' "$log"
+  passed=$((passed + $(grep -cE '^fuzz .*: ok' "$log")))
+  failed=$((failed + $(grep -cE '^fuzz .*: FAILED' "$log")))
+}
+
 for f in native native-tsan win64; do run_ctest "$f"; done
+run_fuzz
 check_dlls
 echo "${passed} passed, ${failed} failed"
 [ "$failed" = 0 ]

@@ -112,7 +112,18 @@ int CompareNoCase(const std::wstring& first, const std::wstring& second)
 #ifdef _WIN32
     return _wcsicmp(first.c_str(), second.c_str());
 #else
-    return wcscasecmp(first.c_str(), second.c_str());
+    // Not wcscasecmp: it answers the difference of two 32-bit characters as an int, whose
+    // sign is wrong when they lie far apart.
+    const wchar_t* a = first.c_str();
+    const wchar_t* b = second.c_str();
+    for (;; ++a, ++b) {
+        const wint_t lowerA = std::towlower(static_cast<wint_t>(*a));
+        const wint_t lowerB = std::towlower(static_cast<wint_t>(*b));
+        if (lowerA != lowerB)
+            return lowerA < lowerB ? -1 : 1;
+        if (*a == L'\0')
+            return 0;
+    }
 #endif
 }
 
