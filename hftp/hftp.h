@@ -9,3 +9,4 @@
 #include "hftp/IService.h"
 #include "hftp/IServiceFactory.h"
 #include "hftp/ProxyInfo.h"
+#include "hftp/ServiceFactory.h"

@@ -1,7 +1,10 @@
 #include "hftp/detail/Observer.h"
 
 #include "hftp/EventCode.h"
+#include "hftp/detail/PooledService.h"
 
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/locks.hpp>
 #include <string>
 #include <utility>
 
@@ -28,24 +31,50 @@ bool Observer::OnEvent(IDataAccessor* data, IDownloadStatus* status)
         response.insert(response.end(), data->GetData(), data->GetData() + data->GetSize());
         return true;
     }
-    const bool completed = code == Completed;
-    callback(requestId, code, completed ? std::string(response.begin(), response.end()) : std::string());
-    ReleaseService(*status);
-    return completed;
+    Finish(code, *status);
+    return code == Completed;
 }
 
 void Observer::SetService(std::unique_ptr<IService> newService)
 {
-    service = std::move(newService);
+    boost::lock_guard<boost::mutex> lock(mutex);
+    if (!ended)
+        service.swap(newService);
+    // Out of here the previous service, or the new one when the request has ended already,
+    // goes when newService does.
 }
 
-// A terminal event without libcurl's result comes from inside one of the service's own
-// libcurl callbacks (or from its destructor): tearing the service down there would pull
-// it from under libcurl, so it stays until it can be released after that call.
-void Observer::ReleaseService(const IDownloadStatus& status)
+std::unique_ptr<IService> Observer::TakeService()
 {
-    if (status.GetCurlCode())
-        service.reset();
+    boost::lock_guard<boost::mutex> lock(mutex);
+    return std::move(service);
+}
+
+// A terminal event without libcurl's result comes from inside the service's own libcurl
+// header callback: the service must outlive that call, so the answer and the release run
+// as a job of their own on the shared worker, right after the current one. A cancellation
+// from the destructor finds no service here: whoever destroys it has taken it out.
+void Observer::Finish(int code, const IDownloadStatus& status)
+{
+    std::unique_ptr<IService> owned;
+    {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        ended = true;
+        owned = std::move(service);
+    }
+    const std::string text = code == Completed ? std::string(response.begin(), response.end()) : std::string();
+    if (!owned || status.GetCurlCode())
+    {
+        callback(requestId, code, text);
+        return;
+    }
+    boost::shared_ptr<IService> later(owned.release());
+    const ResponseCallback answer = callback;
+    const int id = requestId;
+    PooledService::PostToSharedWorker([answer, id, code, text, later]() mutable {
+        answer(id, code, text);
+        later.reset();
+    });
 }
 
 } // namespace detail

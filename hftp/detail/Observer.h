@@ -4,6 +4,7 @@
 #include "hftp/IServerConnection.h"
 #include "hftp/IService.h"
 
+#include <boost/thread/mutex.hpp>
 #include <memory>
 #include <vector>
 
@@ -20,16 +21,23 @@ public:
 
     bool OnEvent(IDataAccessor* data, IDownloadStatus* status) override;
 
-    // The service that runs this request; released at the first terminal event.
+    // The service that runs this request; released at the first terminal event, or at once
+    // when that event has come already. May be called from any thread.
     void SetService(std::unique_ptr<IService> service);
+    // Hands the service over to the caller; the request goes on until that releases it.
+    std::unique_ptr<IService> TakeService();
 
 private:
-    void ReleaseService(const IDownloadStatus& status);
+    void Finish(int code, const IDownloadStatus& status);
 
     ResponseCallback callback;
     int requestId;
     std::vector<char> response;
+    // Guards service and ended: the service is set by the thread that created it while the
+    // transfer may already be running on its worker.
+    boost::mutex mutex;
     std::unique_ptr<IService> service;
+    bool ended = false;
 };
 
 } // namespace detail

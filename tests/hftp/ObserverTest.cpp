@@ -3,10 +3,13 @@
 #include "hftp/DataChunk.h"
 #include "hftp/EventCode.h"
 #include "hftp/detail/Observer.h"
+#include "hftp/detail/PooledService.h"
+#include "hftp/detail/TearDownProcessObjects.h"
 #include "tests/hftp/EngineTest.h"
 #include "tests/support/TestServer.h"
 
 #include <boost/make_shared.hpp>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace corvane {
@@ -16,6 +19,7 @@ namespace {
 using hftp::DataChunk;
 using hftp::ProxyInfo;
 using hftp::detail::Observer;
+using hftp::detail::PooledService;
 using hftp::detail::Service;
 
 struct Response
@@ -129,9 +133,10 @@ TEST(CollectingObserver, ReleasesItsServiceAtATerminalEventAfterTheCallback)
     }
 }
 
-// An error status ends the transfer from inside libcurl's header callback: the service
-// that runs it must survive that call.
-TEST(CollectingObserver, KeepsItsServiceWhenTheEndComesFromInsideLibcurl)
+// An error status ends the transfer from inside libcurl's header callback: the answer and
+// the release of the service that runs it come afterwards, in a job of their own on the
+// shared worker that runs pooled transfers.
+TEST(CollectingObserver, AnswersAndReleasesItsServiceAfterAnEndFromInsideLibcurl)
 {
     Responses responses;
     const auto observer = boost::make_shared<Observer>(5, responses.Callback());
@@ -139,13 +144,22 @@ TEST(CollectingObserver, KeepsItsServiceWhenTheEndComesFromInsideLibcurl)
     auto* probe = new ServiceProbe(destroyed, std::unique_ptr<Service>(new Service(
         ServerUrl("/status/401?body=100"), std::string(), observer, ProxyInfo(), "user", "secret", 0)));
     observer->SetService(std::unique_ptr<hftp::IService>(probe));
-    probe->service->Perform();
+    bool answeredInside = true;
+    bool destroyedInside = true;
+    std::promise<void> done;
+    PooledService::PostToSharedWorker([&] {
+        probe->service->Perform();
+        answeredInside = !responses.calls.empty();
+        destroyedInside = destroyed;
+        PooledService::PostToSharedWorker([&] { done.set_value(); });
+    });
+    done.get_future().wait();
+    EXPECT_FALSE(answeredInside);
+    EXPECT_FALSE(destroyedInside);
     ASSERT_EQ(1u, responses.calls.size());
     EXPECT_EQ(hftp::OtherError, responses.calls[0].code);
-    EXPECT_FALSE(destroyed);
-    observer->SetService(nullptr);
     EXPECT_TRUE(destroyed);
-    EXPECT_EQ(1u, responses.calls.size());
+    hftp::detail::TearDownProcessObjects();
 }
 
 } // namespace

@@ -1,0 +1,88 @@
+#include "hftp/detail/ServerConnection.h"
+
+#include "hftp/ProxyInfo.h"
+#include "hftp/detail/Observer.h"
+#include "hftp/detail/PooledService.h"
+
+#include <algorithm>
+#include <boost/make_shared.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/locks.hpp>
+#include <boost/thread/mutex.hpp>
+#include <boost/weak_ptr.hpp>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace hftp {
+namespace detail {
+
+namespace {
+
+// The requests sent so far whose observers still live: a request owns itself until its end,
+// so only this list can reach one that never ends.
+class Requests
+{
+public:
+    void Add(const boost::weak_ptr<Observer>& observer)
+    {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        if (observers.size() >= pruneAt)
+            Prune();
+        observers.push_back(observer);
+    }
+
+    std::vector<boost::shared_ptr<Observer>> TakeAll()
+    {
+        std::vector<boost::shared_ptr<Observer>> live;
+        boost::lock_guard<boost::mutex> lock(mutex);
+        for (const boost::weak_ptr<Observer>& observer : observers)
+            if (const boost::shared_ptr<Observer> strong = observer.lock())
+                live.push_back(strong);
+        observers.clear();
+        return live;
+    }
+
+private:
+    // Ended requests leave in bulk, when the list has doubled since the last time.
+    void Prune()
+    {
+        observers.erase(std::remove_if(observers.begin(), observers.end(),
+                                       [](const boost::weak_ptr<Observer>& observer) { return observer.expired(); }),
+                        observers.end());
+        pruneAt = std::max<std::size_t>(MinimumPrune, 2 * observers.size());
+    }
+
+    static constexpr std::size_t MinimumPrune = 64;
+
+    boost::mutex mutex;
+    std::vector<boost::weak_ptr<Observer>> observers;
+    std::size_t pruneAt = MinimumPrune;
+};
+
+Requests& RunningRequests()
+{
+    static Requests requests;
+    return requests;
+}
+
+} // namespace
+
+void ServerConnection::SendRequest(int requestId, const std::string& url, const std::string& body,
+                                   ResponseCallback callback)
+{
+    const boost::shared_ptr<Observer> observer = boost::make_shared<Observer>(requestId, callback);
+    RunningRequests().Add(observer);
+    std::unique_ptr<IService> service(
+        new PooledService(url, body, observer, ProxyInfo(), std::string(), std::string(), 0));
+    observer->SetService(std::move(service));
+}
+
+void ServerConnection::CancelRequests()
+{
+    for (const boost::shared_ptr<Observer>& observer : RunningRequests().TakeAll())
+        observer->TakeService().reset();
+}
+
+} // namespace detail
+} // namespace hftp

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace hftp {
+namespace detail {
+
+// Ends the transfer library's process-wide objects, in this order: the requests of server
+// connections still running (each callback gets Cancelled), the services manager (its
+// ticking thread ends and the curl pool is disposed of), then the shared worker (its thread
+// ends). Afterwards no thread of the library is left and the next pooled service creates
+// fresh ones. Call it once every pooled service has been released, never from a transfer's
+// own thread.
+void TearDownProcessObjects();
+
+} // namespace detail
+} // namespace hftp

@@ -1,0 +1,164 @@
+// Server connections: one answer per request, with its own id, on the shared worker; every
+// request lets go of its transfer once answered.
+#include "hftp/EventCode.h"
+#include "hftp/ServiceFactory.h"
+#include "hftp/detail/ServerConnection.h"
+#include "hftp/detail/TearDownProcessObjects.h"
+#include "tests/hftp/SchedulingSupport.h"
+#include "tests/support/TestServer.h"
+
+#include <boost/make_shared.hpp>
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/locks.hpp>
+#include <boost/thread/mutex.hpp>
+#include <boost/thread/thread.hpp>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace corvane {
+namespace test {
+namespace {
+
+struct Answer
+{
+    int code;
+    std::string text;
+    boost::thread::id thread;
+    int calls;
+};
+
+// Collects the answers by request id. Every callback it hands out holds the token, so the
+// token's count tells how many copies of callbacks the library still keeps.
+class Answers
+{
+public:
+    hftp::ResponseCallback Callback()
+    {
+        const boost::shared_ptr<int> held = token;
+        return [this, held](int id, int code, const std::string& text) { Record(id, code, text); };
+    }
+
+    void WaitFor(std::size_t count)
+    {
+        boost::unique_lock<boost::mutex> lock(mutex);
+        while (answers.size() < count)
+            changed.wait(lock);
+    }
+
+    Answer Get(int id)
+    {
+        boost::unique_lock<boost::mutex> lock(mutex);
+        return answers.at(id);
+    }
+
+    bool AllCallbacksReleased() const { return token.use_count() == 1; }
+
+private:
+    void Record(int id, int code, const std::string& text)
+    {
+        boost::unique_lock<boost::mutex> lock(mutex);
+        Answer& answer = answers[id];
+        answer = Answer{code, text, boost::this_thread::get_id(), answer.calls + 1};
+        changed.notify_all();
+    }
+
+    boost::mutex mutex;
+    boost::condition_variable changed;
+    std::map<int, Answer> answers;
+    const boost::shared_ptr<int> token = boost::make_shared<int>(0);
+};
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+class ServerConnectionTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { hftp::detail::TearDownProcessObjects(); }
+
+    const boost::shared_ptr<hftp::IServerConnection> connection = hftp::ServiceFactory().CreateServerConnection();
+};
+
+TEST_F(ServerConnectionTest, EachRequestIsAnsweredOnceWithItsOwnIdAndThenLetsGo)
+{
+    const struct
+    {
+        int id;
+        std::string url;
+        std::string body;
+        int code;
+        std::string starts;
+        std::string ends;
+    } cases[] = {
+        {1, ServerUrl("/bytes/5000"), "", hftp::Completed, PatternBody(5000), PatternBody(5000)},
+        {2, ServerUrl("/bytes/0"), "", hftp::Completed, "", ""},
+        {3, ServerUrl("/echo"), "", hftp::Completed, "GET /echo HTTP/1.1\r\n", "\r\n\r\n"},
+        {4, ServerUrl("/echo"), "payload", hftp::Completed, "POST /echo HTTP/1.1\r\n", "\r\n\r\npayload"},
+        {5, ServerUrl("/status/404"), "", hftp::NotFound, "", ""},
+        {6, ServerUrl("/status/500"), "", hftp::OtherError, "", ""},
+        {7, ClosedPortUrl("/bytes/10"), "", hftp::ConnectionFailed, "", ""},
+    };
+    Answers answers;
+    for (const auto& c : cases)
+        connection->SendRequest(c.id, c.url, c.body, answers.Callback());
+    answers.WaitFor(sizeof cases / sizeof cases[0]);
+    const boost::thread::id worker = SharedWorkerThread();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        const Answer answer = answers.Get(c.id);
+        EXPECT_EQ(1, answer.calls);
+        EXPECT_EQ(c.code, answer.code);
+        EXPECT_EQ(0u, answer.text.find(c.starts));
+        EXPECT_TRUE(EndsWith(answer.text, c.ends));
+        if (c.starts == c.ends)
+        {
+            EXPECT_EQ(c.starts.size(), answer.text.size());
+        }
+        EXPECT_EQ(worker, answer.thread);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return answers.AllCallbacksReleased(); }));
+}
+
+// An error status ends the request from inside libcurl's header callback. The answer comes
+// outside it, where a new request can be handed to the pool: sent from inside, libcurl would
+// refuse it and it would never be answered.
+TEST_F(ServerConnectionTest, AnAnswerFromTheHeadersMaySendTheNextRequest)
+{
+    Answers answers;
+    const hftp::ResponseCallback next = answers.Callback();
+    const boost::shared_ptr<hftp::IServerConnection> chained = connection;
+    connection->SendRequest(1, ServerUrl("/status/404"), "",
+                            [chained, next](int id, int code, const std::string& text) {
+                                next(id, code, text);
+                                chained->SendRequest(2, ServerUrl("/bytes/300"), "", next);
+                            });
+    answers.WaitFor(2);
+    EXPECT_EQ(hftp::NotFound, answers.Get(1).code);
+    EXPECT_EQ(hftp::Completed, answers.Get(2).code);
+    EXPECT_TRUE(answers.Get(2).text == PatternBody(300));
+}
+
+// Answers come in the order the transfers end; one still running at the teardown is
+// answered Cancelled, and the teardown leaves no thread behind.
+TEST_F(ServerConnectionTest, TheTeardownCancelsRequestsStillRunning)
+{
+    Answers answers;
+    connection->SendRequest(1, ServerUrl("/stall/30"), "", answers.Callback());
+    connection->SendRequest(2, ServerUrl("/bytes/10"), "", answers.Callback());
+    answers.WaitFor(1);
+    EXPECT_EQ(hftp::Completed, answers.Get(2).code);
+    hftp::detail::TearDownProcessObjects();
+    answers.WaitFor(2);
+    EXPECT_EQ(hftp::Cancelled, answers.Get(1).code);
+    EXPECT_EQ("", answers.Get(1).text);
+    EXPECT_EQ(1, answers.Get(1).calls);
+    EXPECT_TRUE(WaitUntil([] { return CountLibraryThreads() == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return answers.AllCallbacksReleased(); }));
+}
+
+} // namespace
+} // namespace test
+} // namespace corvane

@@ -1,0 +1,115 @@
+// The services manager and the process teardown: one manager, an idle ticker, and no
+// thread of the library left once the teardown has returned.
+#include "hftp/EventCode.h"
+#include "hftp/ProxyInfo.h"
+#include "hftp/detail/PooledService.h"
+#include "hftp/detail/ServicesManager.h"
+#include "hftp/detail/TearDownProcessObjects.h"
+#include "tests/hftp/SchedulingSupport.h"
+#include "tests/support/TestServer.h"
+
+#include <boost/make_shared.hpp>
+#include <boost/thread/thread.hpp>
+#include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace corvane {
+namespace test {
+namespace {
+
+using hftp::detail::PooledService;
+using hftp::detail::ServicesManager;
+
+class ServicesManagerTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { hftp::detail::TearDownProcessObjects(); }
+};
+
+TEST_F(ServicesManagerTest, ThreadsAskingAtOnceGetOneManagerAndOneTicker)
+{
+    const int racers = 8;
+    for (int round = 0; round < 5; ++round)
+    {
+        std::vector<ServicesManager*> seen(racers);
+        std::promise<void> start;
+        std::shared_future<void> go = start.get_future().share();
+        std::vector<boost::thread> threads;
+        for (int i = 0; i < racers; ++i)
+            threads.emplace_back([&seen, go, i] {
+                go.wait();
+                seen[i] = &ServicesManager::Instance();
+            });
+        start.set_value();
+        for (boost::thread& thread : threads)
+            thread.join();
+        for (ServicesManager* manager : seen)
+            EXPECT_EQ(&ServicesManager::Instance(), manager);
+        EXPECT_TRUE(WaitUntil([] { return CountThreadsNamed("hftp::ServicesManager") == 1; }));
+        EXPECT_EQ(1, CountThreadsNamed("AOTL::WorkerThread"));
+        hftp::detail::TearDownProcessObjects();
+    }
+}
+
+TEST_F(ServicesManagerTest, TheTickerRunsAtIdlePriority)
+{
+    const int before = CountIdleThreads();
+    ServicesManager::Instance();
+    EXPECT_TRUE(WaitUntil([&] { return CountIdleThreads() == before + 1; }));
+    hftp::detail::TearDownProcessObjects();
+    EXPECT_TRUE(WaitUntil([&] { return CountIdleThreads() == before; }));
+}
+
+// Each round is a download as the plug-in makes it: one pooled transfer, its release, then
+// the teardown. Every round starts without any thread of the library, so it runs on new ones.
+// The process's thread count is compared from the second round on: the system may keep
+// threads of its own that the first transfer started.
+TEST_F(ServicesManagerTest, TeardownLeavesNoThreadAndTheNextDownloadStartsAfresh)
+{
+    hftp::detail::TearDownProcessObjects();
+    ASSERT_TRUE(WaitUntil([] { return CountLibraryThreads() == 0; }));
+    int threadsAfterFirst = 0;
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        const boost::shared_ptr<EndObserver> observer = boost::make_shared<EndObserver>();
+        std::unique_ptr<PooledService> service(
+            new PooledService(ServerUrl("/bytes/100000"), observer, hftp::ProxyInfo(), "", "", 0, {}));
+        EXPECT_EQ(1, CountThreadsNamed("AOTL::WorkerThread"));
+        EXPECT_TRUE(WaitUntil([] { return CountThreadsNamed("hftp::ServicesManager") == 1; }));
+        observer->WaitForEnd();
+        service.reset();
+        hftp::detail::TearDownProcessObjects();
+        EXPECT_TRUE(WaitUntil([] { return CountLibraryThreads() == 0; }));
+        if (round == 0)
+            threadsAfterFirst = CountThreads();
+        else
+            EXPECT_TRUE(WaitUntil([&] { return CountThreads() == threadsAfterFirst; }));
+        ASSERT_EQ(1u, observer->Terminals().size());
+        EXPECT_EQ(hftp::Completed, observer->Terminals()[0].code);
+        EXPECT_TRUE(observer->Body() == PatternBody(100000));
+    }
+}
+
+// Ticks pile up behind a job that holds the shared worker; the pool's disposal is queued
+// behind them and the teardown waits for all of it.
+TEST_F(ServicesManagerTest, TeardownWhileTicksAreQueued)
+{
+    ServicesManager::Instance();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    PooledService::PostToSharedWorker([released] { released.wait(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    boost::thread teardown([] { hftp::detail::TearDownProcessObjects(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release.set_value();
+    teardown.join();
+    EXPECT_TRUE(WaitUntil([] { return CountLibraryThreads() == 0; }));
+}
+
+} // namespace
+} // namespace test
+} // namespace corvane
