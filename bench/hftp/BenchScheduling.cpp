@@ -1,0 +1,284 @@
+// Pooled transfers against the same work done without the pool, in one run against the
+// scenario server:
+// (a) one 256 MiB body: pooled, as a loner, and through a plain curl_easy_perform with
+//     libcurl's default buffer;
+// (b) 200 bodies of 64 KiB at once: pooled, and driven by one thread with curl_multi_poll;
+// (c) the idle cost of the ticker: the process's CPU time while it holds one idle services
+//     manager for 10 s.
+#include "hftp/EventCode.h"
+#include "hftp/IObserver.h"
+#include "hftp/ServiceFactory.h"
+#include "hftp/detail/ServicesManager.h"
+#include "hftp/detail/TearDownProcessObjects.h"
+#include "tests/support/TestServer.h"
+
+#include <algorithm>
+#include <boost/make_shared.hpp>
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/locks.hpp>
+#include <boost/thread/mutex.hpp>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <curl/curl.h>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+const std::uint64_t largeSize = 256ull * 1024 * 1024;
+const std::uint64_t smallSize = 64 * 1024;
+const int smallCount = 200;
+const int largeRepetitions = 3;
+const int smallRepetitions = 5;
+const int idleSeconds = 10;
+
+// Counts the body and tells when the transfer has ended.
+class CountingObserver : public hftp::IObserver
+{
+public:
+    bool OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus* status) override
+    {
+        const int code = status->GetEventCode();
+        if (code == hftp::DataReceived)
+        {
+            bytes += data->GetSize();
+            return true;
+        }
+        boost::lock_guard<boost::mutex> lock(mutex);
+        completed = code == hftp::Completed;
+        ended = true;
+        changed.notify_all();
+        return true;
+    }
+
+    // True when the whole body of that size arrived and the transfer completed.
+    bool WaitForEnd(std::uint64_t size)
+    {
+        boost::unique_lock<boost::mutex> lock(mutex);
+        while (!ended)
+            changed.wait(lock);
+        return completed && bytes == size;
+    }
+
+private:
+    std::uint64_t bytes = 0;
+    boost::mutex mutex;
+    boost::condition_variable changed;
+    bool ended = false;
+    bool completed = false;
+};
+
+typedef boost::shared_ptr<CountingObserver> ObserverPtr;
+
+double Since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void Check(bool whole, const char* what)
+{
+    if (!whole)
+        throw std::runtime_error(std::string(what) + " did not deliver the whole body");
+}
+
+std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+std::size_t Discard(char*, std::size_t size, std::size_t count, void*)
+{
+    return size * count;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double Pooled(const std::string& url)
+{
+    const Clock::time_point start = Clock::now();
+    const ObserverPtr observer = boost::make_shared<CountingObserver>();
+    boost::shared_ptr<hftp::IService> service =
+        hftp::ServiceFactory().CreatePooledService(Wide(url), observer, nullptr, L"", L"", 0, {});
+    Check(observer->WaitForEnd(largeSize), "the pooled service");
+    service.reset();
+    return Since(start);
+}
+
+double Loner(const std::string& url)
+{
+    const Clock::time_point start = Clock::now();
+    const ObserverPtr observer = boost::make_shared<CountingObserver>();
+    boost::shared_ptr<hftp::IService> service =
+        hftp::ServiceFactory().CreateLonerService(Wide(url), observer, nullptr, L"", L"", 0, {});
+    service->Wait();
+    service.reset();
+    Check(observer->WaitForEnd(largeSize), "the loner service");
+    return Since(start);
+}
+
+double Plain(const std::string& url)
+{
+    const Clock::time_point start = Clock::now();
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Discard);
+    const CURLcode result = curl_easy_perform(easy);
+    curl_off_t received = 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    curl_easy_cleanup(easy);
+    Check(result == CURLE_OK && static_cast<std::uint64_t>(received) == largeSize, "curl_easy_perform");
+    return Since(start);
+}
+
+double ManyPooled(const std::string& url)
+{
+    const Clock::time_point start = Clock::now();
+    hftp::ServiceFactory factory;
+    std::vector<ObserverPtr> observers;
+    std::vector<boost::shared_ptr<hftp::IService>> services;
+    for (int i = 0; i < smallCount; ++i)
+    {
+        observers.push_back(boost::make_shared<CountingObserver>());
+        services.push_back(factory.CreatePooledService(Wide(url), observers.back(), nullptr, L"", L"", 0, {}));
+    }
+    for (const ObserverPtr& observer : observers)
+        Check(observer->WaitForEnd(smallSize), "a pooled service");
+    services.clear();
+    return Since(start);
+}
+
+// The same transfers, with the same block size, on one thread that waits for the sockets.
+double ManyPolled(const std::string& url)
+{
+    const Clock::time_point start = Clock::now();
+    CURLM* multi = curl_multi_init();
+    std::vector<CURL*> handles;
+    for (int i = 0; i < smallCount; ++i)
+    {
+        CURL* easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Discard);
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 4096L);
+        curl_multi_add_handle(multi, easy);
+        handles.push_back(easy);
+    }
+    int running = smallCount;
+    int completed = 0;
+    while (running > 0)
+    {
+        curl_multi_perform(multi, &running);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+            completed += message->msg == CURLMSG_DONE && message->data.result == CURLE_OK ? 1 : 0;
+        if (running > 0)
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    for (CURL* easy : handles)
+    {
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
+    }
+    curl_multi_cleanup(multi);
+    Check(completed == smallCount, "curl_multi_poll");
+    return Since(start);
+}
+
+// User and kernel time of the whole process so far.
+double ProcessCpuSeconds()
+{
+#ifdef _WIN32
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto ticks = [](const FILETIME& time) {
+        return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    return (ticks(kernel) + ticks(user)) / 1e7;
+#else
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+#endif
+}
+
+void CompareLarge()
+{
+    const std::string url = corvane::test::ServerUrl("/bytes/" + std::to_string(largeSize));
+    std::vector<double> pooled, loner, plain;
+    for (int i = 0; i < largeRepetitions; ++i)
+    {
+        pooled.push_back(Pooled(url));
+        loner.push_back(Loner(url));
+        plain.push_back(Plain(url));
+    }
+    hftp::detail::TearDownProcessObjects();
+    const double p = Median(pooled), l = Median(loner), r = Median(plain);
+    const double mib = largeSize / (1024.0 * 1024.0);
+    std::printf("(a) 256 MiB body: pooled %.2f s (%.0f MiB/s), loner %.2f s (%.0f MiB/s), plain curl_easy_perform "
+                "%.2f s (%.0f MiB/s); time ratio pooled/plain %.2f, loner/plain %.2f, pooled/loner %.2f\n",
+                p, mib / p, l, mib / l, r, mib / r, p / r, l / r, p / l);
+}
+
+void CompareMany()
+{
+    const std::string url = corvane::test::ServerUrl("/bytes/" + std::to_string(smallSize));
+    std::vector<double> pooled, polled;
+    for (int i = 0; i < smallRepetitions; ++i)
+    {
+        pooled.push_back(ManyPooled(url));
+        polled.push_back(ManyPolled(url));
+    }
+    hftp::detail::TearDownProcessObjects();
+    const double p = Median(pooled), r = Median(polled);
+    std::printf("(b) 200 x 64 KiB at once: pooled %.3f s, one thread with curl_multi_poll %.3f s; time ratio "
+                "pooled/polled %.2f\n",
+                p, r, p / r);
+}
+
+void MeasureIdleTicker()
+{
+    hftp::detail::TearDownProcessObjects();
+    hftp::detail::ServicesManager::Instance();
+    const double cpuBefore = ProcessCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    const double wall = Since(start);
+    hftp::detail::TearDownProcessObjects();
+    std::printf("(c) idle services manager: %.3f CPU seconds in %.1f s of wall time, ratio %.5f (%.2f%% of one "
+                "core)\n",
+                cpu, wall, cpu / wall, 100 * cpu / wall);
+}
+
+} // namespace
+
+int main()
+{
+    try
+    {
+        CompareLarge();
+        CompareMany();
+        MeasureIdleTicker();
+        return 0;
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "bench_scheduling: %s\n", error.what());
+        return 1;
+    }
+}
