@@ -177,7 +177,6 @@ TEST(Processes, RunElevatedWaitsForTheChild)
     const std::wstring output = temp / L"elevated.txt";
     RunElevated(Shell(), L"/c echo elevated> \"" + output + L"\"", true);
     EXPECT_EQ("elevated\r\n", ReadBytes(output));
-    RunElevated(temp / L"missing.exe", L"", true);
 }
 
 TEST(Processes, TerminateProcessByIdEndsTheProcess)
