@@ -67,6 +67,12 @@ int CountIdleThreads();
 // The threads the transfer library's pooled services use.
 int CountLibraryThreads();
 
+// ASCII text as wide text.
+inline std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
 // The id of the shared worker's thread (starting that worker when there is none).
 boost::thread::id SharedWorkerThread();
 

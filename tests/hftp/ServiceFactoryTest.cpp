@@ -49,11 +49,6 @@ struct Operation
     Create create;
 };
 
-std::wstring Wide(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
 // The ten creation operations, each making a plain GET of the URL.
 std::vector<Operation> TenOperations()
 {
