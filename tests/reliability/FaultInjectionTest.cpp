@@ -1,17 +1,26 @@
 // Hostile servers against the transfer library: every scenario ends with exactly one
-// terminal event, the expected one, with byte-exact data when it is Completed, and the
-// observer contract holds throughout.
+// terminal event, the expected one, with byte-exact data when it is Completed, the observer
+// contract holds throughout, and no thread is left behind. The same table runs through a
+// bare Service on the calling thread, loner services and pooled services.
 #include "hftp/EventCode.h"
 #include "hftp/ProxyInfo.h"
+#include "hftp/detail/LonerService.h"
+#include "hftp/detail/PooledService.h"
 #include "hftp/detail/Service.h"
+#include "hftp/detail/TearDownProcessObjects.h"
 #include "tests/reliability/CheckingObserver.h"
 #include "tests/reliability/HostileScenarios.h"
+#include "tests/reliability/ThreadCount.h"
 #include "tests/support/TestServer.h"
 
 #include <boost/make_shared.hpp>
+#include <boost/shared_ptr.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace corvane {
 namespace test {
@@ -35,14 +44,31 @@ void ExpectOutcome(const Scenario& scenario, const Outcome& outcome)
     }
 }
 
-std::unique_ptr<hftp::detail::Service> NewService(const Scenario& scenario, const ObserverPtr& observer)
+// A sanitizer's runtime starts a helper thread at the process's first thread: have it
+// running before the count that later ones are compared with.
+std::size_t BaselineThreadCount()
+{
+    std::thread([] {}).join();
+    return ThreadCount();
+}
+
+// A joined thread can still be listed for a moment after its join has returned.
+std::size_t SettledThreadCount(std::size_t expected)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ThreadCount() != expected && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ThreadCount();
+}
+
+// Builds the scenario's service of one kind: the service class and its constructor forms.
+template <class S>
+std::unique_ptr<S> NewService(const Scenario& scenario, const ObserverPtr& observer)
 {
     const std::string url = ServerUrl(scenario.path);
     if (scenario.form == Form::Range)
-        return std::unique_ptr<hftp::detail::Service>(new hftp::detail::Service(
-            url, scenario.first, scenario.last, observer, hftp::ProxyInfo(), "", "", 0));
-    return std::unique_ptr<hftp::detail::Service>(
-        new hftp::detail::Service(url, observer, hftp::ProxyInfo(), "", "", 0, {}));
+        return std::unique_ptr<S>(new S(url, scenario.first, scenario.last, observer, hftp::ProxyInfo(), "", "", 0));
+    return std::unique_ptr<S>(new S(url, observer, hftp::ProxyInfo(), "", "", 0, {}));
 }
 
 TEST(FaultInjection, EngineOnTheCallingThread)
@@ -50,11 +76,76 @@ TEST(FaultInjection, EngineOnTheCallingThread)
     for (const Scenario& scenario : HostileScenarios())
     {
         const ObserverPtr observer = boost::make_shared<CheckingObserver>();
-        std::unique_ptr<hftp::detail::Service> service = NewService(scenario, observer);
+        std::unique_ptr<hftp::detail::Service> service = NewService<hftp::detail::Service>(scenario, observer);
         service->Perform();
         service.reset();
         ExpectOutcome(scenario, observer->Result());
     }
+}
+
+TEST(FaultInjection, LonerServices)
+{
+    const std::size_t threads = BaselineThreadCount();
+    const std::string before = ThreadNames();
+    for (const Scenario& scenario : HostileScenarios())
+    {
+        const ObserverPtr observer = boost::make_shared<CheckingObserver>();
+        std::unique_ptr<hftp::detail::LonerService> service =
+            NewService<hftp::detail::LonerService>(scenario, observer);
+        service->Wait();
+        service.reset();
+        const Outcome outcome = observer->Result();
+        ExpectOutcome(scenario, outcome);
+        EXPECT_EQ(0u, outcome.threads.count(std::this_thread::get_id()));
+    }
+    EXPECT_EQ(threads, SettledThreadCount(threads)) << before << " ->" << ThreadNames();
+}
+
+// One pooled service after the other, each released once its terminal event has come. A
+// connection spoilt for the next transfer goes with the pool.
+TEST(FaultInjection, PooledServicesOneAtATime)
+{
+    const std::size_t threads = BaselineThreadCount();
+    const std::string before = ThreadNames();
+    for (const Scenario& scenario : HostileScenarios())
+    {
+        const ObserverPtr observer = boost::make_shared<CheckingObserver>();
+        std::unique_ptr<hftp::detail::PooledService> service =
+            NewService<hftp::detail::PooledService>(scenario, observer);
+        EXPECT_TRUE(observer->WaitForEnd(HangLimit)) << scenario.name;
+        service.reset();
+        ExpectOutcome(scenario, observer->Result());
+        if (scenario.spoilsConnection)
+            hftp::detail::TearDownProcessObjects();
+    }
+    hftp::detail::TearDownProcessObjects();
+    EXPECT_EQ(threads, SettledThreadCount(threads)) << before << " ->" << ThreadNames();
+}
+
+// Every scenario at once on the shared worker: hostile answers do not disturb each other,
+// except through a connection one of them spoils, which is left out.
+TEST(FaultInjection, PooledServicesAllAtOnce)
+{
+    const std::size_t threads = BaselineThreadCount();
+    const std::string before = ThreadNames();
+    std::vector<Scenario> scenarios = HostileScenarios();
+    scenarios.erase(std::remove_if(scenarios.begin(), scenarios.end(),
+                                   [](const Scenario& scenario) { return scenario.spoilsConnection; }),
+                    scenarios.end());
+    std::vector<ObserverPtr> observers;
+    std::vector<std::unique_ptr<hftp::detail::PooledService>> services;
+    for (const Scenario& scenario : scenarios)
+    {
+        observers.push_back(boost::make_shared<CheckingObserver>());
+        services.push_back(NewService<hftp::detail::PooledService>(scenario, observers.back()));
+    }
+    for (std::size_t i = 0; i < scenarios.size(); ++i)
+        EXPECT_TRUE(observers[i]->WaitForEnd(HangLimit)) << scenarios[i].name;
+    services.clear();
+    for (std::size_t i = 0; i < scenarios.size(); ++i)
+        ExpectOutcome(scenarios[i], observers[i]->Result());
+    hftp::detail::TearDownProcessObjects();
+    EXPECT_EQ(threads, SettledThreadCount(threads)) << before << " ->" << ThreadNames();
 }
 
 } // namespace

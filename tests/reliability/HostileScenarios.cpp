@@ -12,13 +12,19 @@ namespace {
 
 Scenario Plain(const std::string& name, const std::string& path, int code, const std::string& body = "")
 {
-    return Scenario{name, path, code, body, Form::Plain, -1, -1};
+    return Scenario{name, path, code, body, Form::Plain, -1, -1, false};
 }
 
 Scenario Range(const std::string& name, const std::string& path, std::int64_t first, std::int64_t last,
                int code, const std::string& body = "")
 {
-    return Scenario{name, path, code, body, Form::Range, first, last};
+    return Scenario{name, path, code, body, Form::Range, first, last, false};
+}
+
+Scenario SpoilingConnection(Scenario scenario)
+{
+    scenario.spoilsConnection = true;
+    return scenario;
 }
 
 bool DecodesGzip()
@@ -50,7 +56,7 @@ std::vector<Scenario> HostileScenarios()
         Plain("chunked cut before the last chunk", "/cut/1000?body=1007&mode=chunked", TransferBroken),
         Plain("chunked cut inside the last chunk", "/cut/1000?body=1009&mode=chunked", TransferBroken),
         Plain("length larger than the body", "/drop/1000/500", TransferBroken),
-        Plain("length smaller than the body", "/drop/100/200", Completed, PatternBody(100)),
+        SpoilingConnection(Plain("length smaller than the body", "/drop/100/200", Completed, PatternBody(100))),
         Plain("negative length", "/length/100?value=-1", OtherError),
         Plain("non-numeric length", "/length/100?value=abc", OtherError),
         Plain("empty length", "/length/100?value=", OtherError),

@@ -25,6 +25,9 @@ struct Scenario
     Form form;
     std::int64_t first;
     std::int64_t last;
+    // The answer leaves bytes behind on a connection that libcurl keeps for reuse: the next
+    // request that a shared multi handle sends on it reads them as its answer.
+    bool spoilsConnection;
 };
 
 // The table of hostile scenarios with their expected outcome under this build's libcurl.
