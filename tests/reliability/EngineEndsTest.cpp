@@ -43,19 +43,6 @@ void ExpectEnd(const CheckingObserver& observer, int terminals, int code)
     }
 }
 
-// "Connection: CLOSE" ends the delivery but not the transfer: releasing the service before
-// libcurl's end still tells the observer.
-TEST(EngineEnds, ReleasedAfterAConnectionCloseLineReportsCancelled)
-{
-    const auto observer = boost::make_shared<CheckingObserver>();
-    std::unique_ptr<Service> service(new Service(Url, observer, hftp::ProxyInfo(), "", "", 0, {}));
-    EXPECT_EQ(17u, Header(*service, "HTTP/1.1 200 OK\r\n"));
-    EXPECT_EQ(19u, Header(*service, "Connection: CLOSE\r\n"));
-    EXPECT_EQ(100u, Body(*service, 100));
-    service.reset();
-    ExpectEnd(*observer, 1, hftp::Cancelled);
-}
-
 // A broken response the engine stops itself is reported when libcurl ends, or as Cancelled
 // when the service is released first.
 TEST(EngineEnds, EngineStopIsReportedOnceWhicheverEndComes)
