@@ -462,8 +462,26 @@ def scenario_trickle(request, reply):
     return KEEP
 
 
+# When the last /timed body was handed to the kernel, for benchmarks of what follows it.
+LAST_BYTE_SENT = [0.0]
+
+
+def scenario_timed(request, reply):
+    count = request.int_arg(0)
+    reply.head(200, [OCTETS, "Content-Length: %d" % count])
+    reply.pattern(count)
+    LAST_BYTE_SENT[0] = time.time()
+    return KEEP
+
+
+def scenario_lastbyte(request, reply):
+    return reply.simple(200, b"%.6f\n" % LAST_BYTE_SENT[0])
+
+
 SCENARIOS = {
     "bytes": scenario_bytes,
+    "timed": scenario_timed,
+    "lastbyte": scenario_lastbyte,
     "status": scenario_status,
     "redirect": scenario_redirect,
     "range": scenario_range,
