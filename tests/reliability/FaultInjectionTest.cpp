@@ -1,11 +1,10 @@
 // Hostile servers against the transfer library: every scenario ends with exactly one
 // terminal event, the expected one, with byte-exact data when it is Completed, the observer
 // contract holds throughout, and no thread is left behind. The same table runs through a
-// bare Service on the calling thread, loner services and pooled services.
+// bare Service on the calling thread, and through the factory's loner and pooled services.
 #include "hftp/EventCode.h"
 #include "hftp/ProxyInfo.h"
-#include "hftp/detail/LonerService.h"
-#include "hftp/detail/PooledService.h"
+#include "hftp/ServiceFactory.h"
 #include "hftp/detail/Service.h"
 #include "hftp/detail/TearDownProcessObjects.h"
 #include "tests/reliability/CheckingObserver.h"
@@ -61,14 +60,34 @@ std::size_t SettledThreadCount(std::size_t expected)
     return ThreadCount();
 }
 
-// Builds the scenario's service of one kind: the service class and its constructor forms.
-template <class S>
-std::unique_ptr<S> NewService(const Scenario& scenario, const ObserverPtr& observer)
+std::unique_ptr<hftp::detail::Service> NewEngine(const Scenario& scenario, const ObserverPtr& observer)
 {
     const std::string url = ServerUrl(scenario.path);
     if (scenario.form == Form::Range)
-        return std::unique_ptr<S>(new S(url, scenario.first, scenario.last, observer, hftp::ProxyInfo(), "", "", 0));
-    return std::unique_ptr<S>(new S(url, observer, hftp::ProxyInfo(), "", "", 0, {}));
+        return std::unique_ptr<hftp::detail::Service>(new hftp::detail::Service(
+            url, scenario.first, scenario.last, observer, hftp::ProxyInfo(), "", "", 0));
+    return std::unique_ptr<hftp::detail::Service>(
+        new hftp::detail::Service(url, observer, hftp::ProxyInfo(), "", "", 0, {}));
+}
+
+enum class Kind
+{
+    Loner,
+    Pooled
+};
+
+boost::shared_ptr<hftp::IService> NewService(Kind kind, const Scenario& scenario, const ObserverPtr& observer)
+{
+    hftp::ServiceFactory factory;
+    const std::string narrow = ServerUrl(scenario.path);
+    const std::wstring url(narrow.begin(), narrow.end());
+    if (scenario.form == Form::Range && kind == Kind::Loner)
+        return factory.CreateLonerService(url, scenario.first, scenario.last, observer, nullptr, L"", L"", 0);
+    if (scenario.form == Form::Range)
+        return factory.CreatePooledService(url, scenario.first, scenario.last, observer, nullptr, L"", L"", 0);
+    if (kind == Kind::Loner)
+        return factory.CreateLonerService(url, observer, nullptr, L"", L"", 0, {});
+    return factory.CreatePooledService(url, observer, nullptr, L"", L"", 0, {});
 }
 
 TEST(FaultInjection, EngineOnTheCallingThread)
@@ -76,7 +95,7 @@ TEST(FaultInjection, EngineOnTheCallingThread)
     for (const Scenario& scenario : HostileScenarios())
     {
         const ObserverPtr observer = boost::make_shared<CheckingObserver>();
-        std::unique_ptr<hftp::detail::Service> service = NewService<hftp::detail::Service>(scenario, observer);
+        std::unique_ptr<hftp::detail::Service> service = NewEngine(scenario, observer);
         service->Perform();
         service.reset();
         ExpectOutcome(scenario, observer->Result());
@@ -90,8 +109,7 @@ TEST(FaultInjection, LonerServices)
     for (const Scenario& scenario : HostileScenarios())
     {
         const ObserverPtr observer = boost::make_shared<CheckingObserver>();
-        std::unique_ptr<hftp::detail::LonerService> service =
-            NewService<hftp::detail::LonerService>(scenario, observer);
+        boost::shared_ptr<hftp::IService> service = NewService(Kind::Loner, scenario, observer);
         service->Wait();
         service.reset();
         const Outcome outcome = observer->Result();
@@ -110,8 +128,7 @@ TEST(FaultInjection, PooledServicesOneAtATime)
     for (const Scenario& scenario : HostileScenarios())
     {
         const ObserverPtr observer = boost::make_shared<CheckingObserver>();
-        std::unique_ptr<hftp::detail::PooledService> service =
-            NewService<hftp::detail::PooledService>(scenario, observer);
+        boost::shared_ptr<hftp::IService> service = NewService(Kind::Pooled, scenario, observer);
         EXPECT_TRUE(observer->WaitForEnd(HangLimit)) << scenario.name;
         service.reset();
         ExpectOutcome(scenario, observer->Result());
@@ -133,11 +150,11 @@ TEST(FaultInjection, PooledServicesAllAtOnce)
                                    [](const Scenario& scenario) { return scenario.spoilsConnection; }),
                     scenarios.end());
     std::vector<ObserverPtr> observers;
-    std::vector<std::unique_ptr<hftp::detail::PooledService>> services;
+    std::vector<boost::shared_ptr<hftp::IService>> services;
     for (const Scenario& scenario : scenarios)
     {
         observers.push_back(boost::make_shared<CheckingObserver>());
-        services.push_back(NewService<hftp::detail::PooledService>(scenario, observers.back()));
+        services.push_back(NewService(Kind::Pooled, scenario, observers.back()));
     }
     for (std::size_t i = 0; i < scenarios.size(); ++i)
         EXPECT_TRUE(observers[i]->WaitForEnd(HangLimit)) << scenarios[i].name;
