@@ -4,6 +4,7 @@
 #include "hftp/EventCode.h"
 #include "hftp/detail/Service.h"
 
+#include <algorithm>
 #include <boost/optional.hpp>
 #include <cctype>
 #include <cerrno>
@@ -64,6 +65,21 @@ bool ReadStatus(const std::string& line, int& status)
     const long long number = ReadNumber(line.substr(space + 1, length));
     status = number < INT_MIN || number > INT_MAX ? 0 : static_cast<int>(number);
     return true;
+}
+
+// Whether the caller's own request header lines ask for a range.
+bool AsksForRange(const curl_slist* lines)
+{
+    const std::string name = "range:";
+    for (; lines; lines = lines->next)
+    {
+        const std::string line(lines->data);
+        if (line.size() >= name.size() && std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+                return a == std::tolower(static_cast<unsigned char>(b));
+            }))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -153,7 +169,14 @@ bool Service::IsFollowedRedirect() const
 
 bool Service::IsUndeliverable(const std::string& line) const
 {
-    return AnswersOtherRange(line) || HasOversizedLength(line);
+    return AnswersPartOfWhole() || AnswersOtherRange(line) || HasOversizedLength(line);
+}
+
+// A partial answer to a request for the whole resource: its bytes would be delivered as all
+// of it.
+bool Service::AnswersPartOfWhole() const
+{
+    return partialContent && !IsClipping() && !AsksForRange(headerList.get());
 }
 
 // A partial answer that names another first byte than the one asked for: its bytes would be

@@ -93,6 +93,7 @@ private:
     bool IsFollowedRedirect() const;
     bool IsUndeliverable(const std::string& line) const;
     bool AnswersOtherRange(const std::string& line) const;
+    bool AnswersPartOfWhole() const;
     bool HasOversizedLength(const std::string& line) const;
     bool ReadTotalSize(const std::string& line);
 
