@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installer frees the plug-in after each HTTPDownload and loads it again for the next: every
-# call returns 1 with the exact bytes, the module is really gone after each call, and nothing of
-# the previous load (thread, window class, process object) trips the next or the unloading.
+# call returns 1 with the exact bytes (0 for the one whose connection breaks midway), the module
+# is really gone after each call, and nothing of the previous load (thread, window class, process
+# object) trips the next or the unloading.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/ui.sh"
@@ -14,11 +15,11 @@ winpath() { echo "Z:$(sed 's|/|\\|g' <<<"$1")"; }
 
 size=200000
 RESULT="$("$HERE/run-installer.sh" "$HERE/unload.nsi" "$WORK/installer" URL="$SERVER/bytes/$size" \
-           TARGET="$(winpath "$WORK/target.bin")" || true)"
-if [ "$RESULT" = "1u 1u 1u " ] && pattern_ok "$WORK/target.bin" "$size" 0; then
-  echo "unload: three loads, three downloads of $size exact bytes, unloaded after each"
+           BROKEN_URL="$SERVER/drop/1000000/400000" TARGET="$(winpath "$WORK/target.bin")" || true)"
+if [ "$RESULT" = "1u 1u 0u 1u " ] && pattern_ok "$WORK/target.bin" "$size" 0; then
+  echo "unload: four loads, downloads of $size exact bytes around a broken one, unloaded after each"
   exit 0
 fi
-echo "unload: FAILED: results '$RESULT' (1u each expected: result 1, module unloaded)"
+echo "unload: FAILED: results '$RESULT' (expected '1u 1u 0u 1u ': results, each with the module unloaded)"
 tail -n 20 "$WORK/installer/wine.log" 2>/dev/null || true
 exit 1
