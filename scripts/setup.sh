@@ -6,7 +6,7 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/env.sh"
 
 PACKAGES=(
-  cmake ninja-build g++ python3 dpkg-dev xz-utils
+  cmake ninja-build g++ python3 dpkg-dev xz-utils curl
   g++-mingw-w64-i686 g++-mingw-w64-x86-64
   libcurl4-openssl-dev libboost-dev libboost-thread-dev libboost-system-dev libboost-date-time-dev
   googletest
