@@ -10,7 +10,6 @@ cd "$CORVANE_ROOT"
 OUT=dist/demo
 rm -rf "$OUT" && mkdir -p "$OUT"
 OUT="$(cd "$OUT" && pwd)"
-winpath() { echo "Z:$(sed 's|/|\\|g' <<<"$1")"; }
 
 URL="${1:-}"
 if [ -z "$URL" ]; then

@@ -9,3 +9,5 @@ export WINEPREFIX="${WINEPREFIX:-$CORVANE_CACHE/wine64}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 WINE=/usr/lib/wine/wine64
 JOBS="$(nproc)"
+# The Windows name of a Linux path under wine, which maps drive Z: to /.
+winpath() { echo "Z:$(sed 's|/|\\|g' <<<"$1")"; }

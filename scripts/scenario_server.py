@@ -229,12 +229,12 @@ def scenario_redirect(request, reply):
 
 
 UNSATISFIABLE = "unsatisfiable"
-RANGE_SPEC = re.compile(r"\s*bytes\s*=\s*(\d*)\s*-\s*(\d*)\s*")
+RANGE_HEADER = re.compile(r"\s*bytes\s*=\s*(\d*)\s*-\s*(\d*)\s*")
 
 
-def parse_range(spec, size):
+def parse_range(header, size):
     """(first, last) of a single byte range, UNSATISFIABLE, or None to ignore the header."""
-    match = RANGE_SPEC.fullmatch(spec or "")
+    match = RANGE_HEADER.fullmatch(header or "")
     if not match or match.group(1) == match.group(2) == "":
         return None
     if match.group(1) == "":

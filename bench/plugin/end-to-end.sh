@@ -14,7 +14,6 @@ URL="http://127.0.0.1:$PORT/timed/268435456"
 work="$(mktemp -d)"
 trap 'stop_display; rm -rf "$work"' EXIT
 [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1 || start_display
-winpath() { echo "Z:$(sed 's|/|\\|g' <<<"$1")"; }
 
 read -r plain bytes < <("$ROOT/scripts/wine-run" "$BUILD/bench/plain_download.exe" "$URL")
 

@@ -7,7 +7,6 @@ source "$HERE/ui.sh"
 WORK="$1"
 mkdir -p "$WORK"
 private_display "$WORK"
-winpath() { echo "Z:$(sed 's|/|\\|g' <<<"$1")"; }
 
 CASES=(
   "null-url NULL_URL TARGET=@"

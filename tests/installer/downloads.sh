@@ -10,7 +10,6 @@ mkdir -p "$WORK"
 private_display "$WORK"
 SERVER="http://127.0.0.1:$(cat "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
 CLOSED="http://127.0.0.1:$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-winpath() { echo "Z:$(sed 's|/|\\|g' <<<"$1")"; }
 
 # pattern_ok FILE SIZE: the file holds exactly SIZE bytes of the server's pattern.
 pattern_ok() {

@@ -9,7 +9,6 @@ WORK="$1"
 mkdir -p "$WORK"
 private_display "$WORK"
 SERVER="http://127.0.0.1:$(cat "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
-winpath() { echo "Z:$(sed 's|/|\\|g' <<<"$1")"; }
 
 # PATH ALLOWED SIZE OFFSET NAME: ALLOWED is 0, 1 or 0/1; a 1 must come with SIZE bytes of the
 # pattern from OFFSET. The head of /cut/1000 has 81 bytes (status line 17, Content-Type up to 57,

@@ -7,7 +7,6 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/../../scripts/env.sh"
 nsi="$1" work="$2"; shift 2
 mkdir -p "$work"
-winpath() { echo "Z:$(sed 's|/|\\|g' <<<"$1")"; }
 rm -f "$work/result.txt"
 defines=(-DOUTFILE="$work/installer.exe" -DRESULT="$(winpath "$work/result.txt")"
          -DDLL="${CORVANE_DLL:?CORVANE_DLL must name the plug-in}")

@@ -1,6 +1,7 @@
 # Helpers for installer tests that show the plug-in's windows (sourced). Each test gets a virtual
 # X display of its own. The wine prefix has one desktop, which routes input to its foreground
 # window whatever the display, so these tests also hold the ctest lock "wine_windows".
+source "$HERE/../../scripts/env.sh"
 TITLE="Pellucor Installation"
 # The dialogs' base units under the test prefix's "MS Shell Dlg" 8: dialog units to pixels.
 BASE_X=6 BASE_Y=12

@@ -11,7 +11,6 @@ WORK="$1"
 mkdir -p "$WORK"
 private_display "$WORK"
 SERVER="http://127.0.0.1:$(cat "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
-winpath() { echo "Z:$(sed 's|/|\\|g' <<<"$1")"; }
 
 size=200000
 RESULT="$("$HERE/run-installer.sh" "$HERE/unload.nsi" "$WORK/installer" URL="$SERVER/bytes/$size" \
