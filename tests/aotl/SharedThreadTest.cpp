@@ -1,6 +1,7 @@
 #include "aotl/aotl.h"
 #include "tests/aotl/Latch.h"
 #include "tests/aotl/Probe.h"
+#include "tests/support/ThreadCount.h"
 
 #include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>
@@ -118,12 +119,14 @@ TEST_F(SharedThreadTest, TeardownWaitsForAttachedClientsThenAFreshWorkerStarts)
 
 TEST_F(SharedThreadTest, WorkerDestroyedFromItsOwnJob)
 {
+    const std::size_t threads = corvane::test::BaselineThreadCount();
     Latch released;
     {
         const boost::shared_ptr<Sentinel> sentinel = boost::make_shared<Sentinel>(released);
         PostToWorker([sentinel] { Shared::DestroyWorker(); });
     }
     released.Wait();
+    EXPECT_EQ(threads, corvane::test::SettledThreadCount(threads)) << "the detached thread did not end";
 
     Record record;
     int constructions = 0;

@@ -4,6 +4,7 @@
 #include "aotl/detail/WorkerThread.h"
 #include "tests/aotl/Latch.h"
 #include "tests/aotl/ThreadName.h"
+#include "tests/support/ThreadCount.h"
 
 #include <boost/make_shared.hpp>
 #include <boost/thread/thread.hpp>
@@ -212,6 +213,7 @@ TEST(WorkerThread, DestructorRunsJobsUntilTheLastClientDetaches)
 
 TEST(WorkerThread, DestroyedFromItsOwnJobDropsTheQueueAndEndsAlone)
 {
+    const std::size_t threads = corvane::test::BaselineThreadCount();
     Worker* worker = new Worker;
     Latch blocker;
     Latch released;
@@ -237,6 +239,7 @@ TEST(WorkerThread, DestroyedFromItsOwnJobDropsTheQueueAndEndsAlone)
     EXPECT_TRUE(finishedJob);
     EXPECT_EQ(queuedRan, 0);
     EXPECT_EQ(token.use_count(), 1) << "the queued jobs were not destroyed";
+    EXPECT_EQ(threads, corvane::test::SettledThreadCount(threads)) << "the detached thread did not end";
 }
 
 } // namespace

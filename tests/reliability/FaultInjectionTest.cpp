@@ -9,7 +9,7 @@
 #include "hftp/detail/TearDownProcessObjects.h"
 #include "tests/reliability/CheckingObserver.h"
 #include "tests/reliability/HostileScenarios.h"
-#include "tests/reliability/ThreadCount.h"
+#include "tests/support/ThreadCount.h"
 #include "tests/support/TestServer.h"
 
 #include <boost/make_shared.hpp>
@@ -41,23 +41,6 @@ void ExpectOutcome(const Scenario& scenario, const Outcome& outcome)
     {
         EXPECT_TRUE(outcome.body == scenario.body) << outcome.body.size() << " bytes delivered";
     }
-}
-
-// A sanitizer's runtime starts a helper thread at the process's first thread: have it
-// running before the count that later ones are compared with.
-std::size_t BaselineThreadCount()
-{
-    std::thread([] {}).join();
-    return ThreadCount();
-}
-
-// A joined thread can still be listed for a moment after its join has returned.
-std::size_t SettledThreadCount(std::size_t expected)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (ThreadCount() != expected && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return ThreadCount();
 }
 
 std::unique_ptr<hftp::detail::Service> NewEngine(const Scenario& scenario, const ObserverPtr& observer)

@@ -1,6 +1,6 @@
 #include "tests/soak/ProcessUsage.h"
 
-#include "tests/reliability/ThreadCount.h"
+#include "tests/support/ThreadCount.h"
 
 #include <dirent.h>
 #include <fstream>
