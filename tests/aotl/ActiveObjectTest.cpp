@@ -1,6 +1,7 @@
 #include "aotl/aotl.h"
 #include "tests/aotl/Latch.h"
 #include "tests/aotl/Probe.h"
+#include "tests/support/ThreadCount.h"
 
 #include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>
@@ -159,6 +160,7 @@ TYPED_TEST(ActiveObjectTest, CallFromTheWorkerRunsAtOnce)
 TYPED_TEST(ActiveObjectTest, DestroyedFromItsOwnJob)
 {
     typedef typename TestFixture::Object Object;
+    const std::size_t threads = corvane::test::BaselineThreadCount();
     Record record;
     int constructions = 0;
     Object* const object = new Object(record, constructions);
@@ -185,6 +187,8 @@ TYPED_TEST(ActiveObjectTest, DestroyedFromItsOwnJob)
             typename Shared::Job(0, [&] { drained.CountDown(); }, typename Shared::Job::ErrorAction(),
                 typename Shared::Job::Action()));
         drained.Wait();
+    } else {
+        EXPECT_EQ(threads, corvane::test::SettledThreadCount(threads)) << "the own thread did not end";
     }
     EXPECT_EQ(record.Entries(), (std::vector<std::string>{"block ends", "last job", "still alive", "destroyed"}));
     EXPECT_EQ(record.DestroyedOn(), worker);

@@ -1,6 +1,7 @@
 #include "tests/aotl/Latch.h"
 #include "tests/aotl/Probe.h"
 #include "tests/aotl/ThreadName.h"
+#include "tests/support/ThreadCount.h"
 #include "tools/ThreadAdapter.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ using Tools::ThreadAdapter::Thread;
 
 TEST(ThreadAdapter, DestroyingItLeavesTheThreadRunningToItsEnd)
 {
+    const std::size_t threads = corvane::test::BaselineThreadCount();
     Latch release;
     Latch finished;
     {
@@ -28,6 +30,7 @@ TEST(ThreadAdapter, DestroyingItLeavesTheThreadRunningToItsEnd)
     }
     release.CountDown();
     finished.Wait();
+    EXPECT_EQ(threads, corvane::test::SettledThreadCount(threads)) << "the detached thread did not end";
 }
 
 TEST(ThreadAdapter, StopRunsTheStopActionOnTheCallerAndJoinWaitsForTheBody)
