@@ -30,7 +30,7 @@ for case in "${CASES[@]}"; do
   start_installer "$HERE/error-window.nsi" "$WORK/$action"
   window="$(wait_window)" || true
   [ -n "$window" ] || { echo "$action: no window"; failed=1; continue; }
-  "$action" "$window"
+  answer "$window" "$action"
   finish_installer "$WORK/$action"
   if [ "$RESULT" = "$expected" ]; then
     echo "$action: $RESULT"

@@ -32,6 +32,17 @@ finish_installer() {
   RESULT="$(tail -n 1 "$1.out")"
 }
 
+# answer WINDOW ACTION: does the action, and again while the installer still runs after ten
+# seconds, up to three times: input that reaches a window still settling after a cold start of
+# the wine server can be lost, and a user would simply click again.
+answer() {
+  local window="$1" action="$2" attempt i
+  for attempt in 1 2 3; do
+    "$action" "$window" 2>/dev/null || true
+    for i in $(seq 100); do kill -0 "$INSTALLER_PID" 2>/dev/null || return 0; sleep 0.1; done
+  done
+}
+
 # wait_window: prints the id of the plug-in's window once it is mapped.
 wait_window() {
   timeout 120 xdotool search --sync --onlyvisible --name "^$TITLE\$" | head -n 1
