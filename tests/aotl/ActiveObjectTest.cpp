@@ -1,7 +1,7 @@
 #include "aotl/aotl.h"
 #include "tests/aotl/Latch.h"
 #include "tests/aotl/Probe.h"
-#include "tests/support/ThreadCount.h"
+#include "tests/support/ProcessThreads.h"
 
 #include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>

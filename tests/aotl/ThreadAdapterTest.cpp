@@ -1,7 +1,7 @@
 #include "tests/aotl/Latch.h"
 #include "tests/aotl/Probe.h"
 #include "tests/aotl/ThreadName.h"
-#include "tests/support/ThreadCount.h"
+#include "tests/support/ProcessThreads.h"
 #include "tools/ThreadAdapter.h"
 
 #include <gtest/gtest.h>

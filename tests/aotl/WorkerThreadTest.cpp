@@ -4,7 +4,7 @@
 #include "aotl/detail/WorkerThread.h"
 #include "tests/aotl/Latch.h"
 #include "tests/aotl/ThreadName.h"
-#include "tests/support/ThreadCount.h"
+#include "tests/support/ProcessThreads.h"
 
 #include <boost/make_shared.hpp>
 #include <boost/thread/thread.hpp>

@@ -2,20 +2,12 @@
 
 #include "hftp/EventCode.h"
 #include "hftp/detail/PooledService.h"
+#include "tests/support/ProcessThreads.h"
 
 #include <boost/thread/locks.hpp>
 #include <chrono>
 #include <future>
 #include <thread>
-
-#ifdef _WIN32
-#include <windows.h>
-#include <tlhelp32.h>
-#else
-#include <dirent.h>
-#include <fstream>
-#include <sched.h>
-#endif
 
 namespace corvane {
 namespace test {
@@ -24,94 +16,15 @@ namespace {
 
 typedef boost::unique_lock<boost::mutex> Lock;
 
+// The name as the system keeps it: Linux shortens names to 15 characters.
+std::string Shorten(const std::string& name)
+{
 #ifdef _WIN32
-
-struct ThreadFacts
-{
-    std::string name;
-    bool idle;
-};
-
-typedef HRESULT(WINAPI* GetDescription)(HANDLE, PWSTR*);
-
-std::string NameOf(HANDLE thread)
-{
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    GetDescription get = kernel ? reinterpret_cast<GetDescription>(
-                                      reinterpret_cast<void*>(GetProcAddress(kernel, "GetThreadDescription")))
-                                : nullptr;
-    PWSTR description = nullptr;
-    if (!get || FAILED(get(thread, &description)))
-        return std::string();
-    const std::wstring wide(description);
-    LocalFree(description);
-    return std::string(wide.begin(), wide.end());
-}
-
-std::vector<ThreadFacts> ProcessThreads()
-{
-    std::vector<ThreadFacts> found;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return found;
-    THREADENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    {
-        if (entry.th32OwnerProcessID != GetCurrentProcessId())
-            continue;
-        ThreadFacts facts = {std::string(), false};
-        if (HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID))
-        {
-            facts.name = NameOf(thread);
-            facts.idle = GetThreadPriority(thread) == THREAD_PRIORITY_IDLE;
-            CloseHandle(thread);
-        }
-        found.push_back(facts);
-    }
-    CloseHandle(snapshot);
-    return found;
-}
-
-std::string Shorten(const std::string& name)
-{
     return name;
-}
-
 #else
-
-struct ThreadFacts
-{
-    std::string name;
-    bool idle;
-};
-
-std::vector<ThreadFacts> ProcessThreads()
-{
-    std::vector<ThreadFacts> found;
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks)
-        return found;
-    while (dirent* entry = readdir(tasks))
-    {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-        ThreadFacts facts = {std::string(), false};
-        std::getline(comm, facts.name);
-        facts.idle = sched_getscheduler(std::stoi(entry->d_name)) == SCHED_IDLE;
-        found.push_back(facts);
-    }
-    closedir(tasks);
-    return found;
-}
-
-std::string Shorten(const std::string& name)
-{
     return name.substr(0, 15);
-}
-
 #endif
+}
 
 } // namespace
 

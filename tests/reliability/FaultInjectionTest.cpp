@@ -9,7 +9,7 @@
 #include "hftp/detail/TearDownProcessObjects.h"
 #include "tests/reliability/CheckingObserver.h"
 #include "tests/reliability/HostileScenarios.h"
-#include "tests/support/ThreadCount.h"
+#include "tests/support/ProcessThreads.h"
 #include "tests/support/TestServer.h"
 
 #include <boost/make_shared.hpp>

@@ -1,6 +1,6 @@
 #include "tests/soak/ProcessUsage.h"
 
-#include "tests/support/ThreadCount.h"
+#include "tests/support/ProcessThreads.h"
 
 #include <dirent.h>
 #include <fstream>

@@ -6,7 +6,7 @@
 #include "hftp/ServiceFactory.h"
 #include "hftp/detail/TearDownProcessObjects.h"
 #include "tests/hftp/SchedulingSupport.h"
-#include "tests/support/ThreadCount.h"
+#include "tests/support/ProcessThreads.h"
 #include "tests/soak/ProcessUsage.h"
 #include "tests/support/TestServer.h"
 

@@ -1,4 +1,4 @@
-#include "tests/support/ThreadCount.h"
+#include "tests/support/ProcessThreads.h"
 
 #include <chrono>
 #include <thread>
@@ -9,102 +9,103 @@
 #else
 #include <dirent.h>
 #include <fstream>
+#include <sched.h>
 #endif
 
 namespace corvane {
 namespace test {
 
-#ifdef _WIN32
-std::size_t ThreadCount()
-{
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return 0;
-    const DWORD process = GetCurrentProcessId();
-    std::size_t count = 0;
-    THREADENTRY32 entry;
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    {
-        if (entry.th32OwnerProcessID == process)
-            ++count;
-    }
-    CloseHandle(snapshot);
-    return count;
-}
+namespace {
 
+#ifdef _WIN32
 typedef HRESULT(WINAPI* GetThreadDescriptionFn)(HANDLE, PWSTR*);
 
-// "id:name" of one thread, the name where the system has it.
-std::string DescribeThread(DWORD id)
+// GetThreadDescription exists only from Windows 10 1607 on, so it is looked up at run time.
+std::string NameOf(HANDLE thread)
 {
-    std::string text = " " + std::to_string(id);
     const GetThreadDescriptionFn describe = reinterpret_cast<GetThreadDescriptionFn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
-    const HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, id);
-    if (!describe || !thread)
-        return text;
-    PWSTR name = 0;
-    if (SUCCEEDED(describe(thread, &name)) && name) {
-        text += ":";
-        for (const wchar_t* c = name; *c; ++c)
-            text += *c < 128 ? static_cast<char>(*c) : '?';
-        LocalFree(name);
-    }
-    CloseHandle(thread);
-    return text;
+    PWSTR description = nullptr;
+    if (!describe || FAILED(describe(thread, &description)) || !description)
+        return std::string();
+    std::string name;
+    for (const wchar_t* c = description; *c; ++c)
+        name += *c < 128 ? static_cast<char>(*c) : '?';
+    LocalFree(description);
+    return name;
 }
 
-std::string ThreadNames()
+ThreadFacts FactsOf(DWORD id)
 {
+    ThreadFacts facts = {std::string(), false};
+    const HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (!thread)
+        return facts;
+    facts.name = NameOf(thread);
+    facts.idle = GetThreadPriority(thread) == THREAD_PRIORITY_IDLE;
+    CloseHandle(thread);
+    return facts;
+}
+#else
+ThreadFacts FactsOf(const char* id)
+{
+    ThreadFacts facts = {std::string(), false};
+    std::ifstream comm(std::string("/proc/self/task/") + id + "/comm");
+    std::getline(comm, facts.name);
+    facts.idle = sched_getscheduler(std::stoi(id)) == SCHED_IDLE;
+    return facts;
+}
+#endif
+
+} // namespace
+
+#ifdef _WIN32
+std::vector<ThreadFacts> ProcessThreads()
+{
+    std::vector<ThreadFacts> found;
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
-        return std::string();
+        return found;
     const DWORD process = GetCurrentProcessId();
-    std::string names;
-    THREADENTRY32 entry;
+    THREADENTRY32 entry = {};
     entry.dwSize = sizeof(entry);
     for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
     {
         if (entry.th32OwnerProcessID == process)
-            names += DescribeThread(entry.th32ThreadID);
+            found.push_back(FactsOf(entry.th32ThreadID));
     }
     CloseHandle(snapshot);
-    return names;
+    return found;
 }
 #else
-std::size_t ThreadCount()
+std::vector<ThreadFacts> ProcessThreads()
 {
+    std::vector<ThreadFacts> found;
     DIR* tasks = opendir("/proc/self/task");
     if (!tasks)
-        return 0;
-    std::size_t count = 0;
+        return found;
     while (const dirent* entry = readdir(tasks))
     {
         if (entry->d_name[0] != '.')
-            ++count;
+            found.push_back(FactsOf(entry->d_name));
     }
     closedir(tasks);
-    return count;
+    return found;
+}
+#endif
+
+std::size_t ThreadCount()
+{
+    return ProcessThreads().size();
 }
 
 std::string ThreadNames()
 {
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks)
-        return std::string();
     std::string names;
-    while (const dirent* entry = readdir(tasks))
-    {
-        std::string name;
-        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-        if (entry->d_name[0] != '.' && std::getline(comm, name))
-            names += " " + name;
-    }
-    closedir(tasks);
+    for (const ThreadFacts& facts : ProcessThreads())
+        names += " " + (facts.name.empty() ? std::string("(unnamed)") : facts.name);
     return names;
 }
-#endif
 
 // A sanitizer's runtime starts a helper thread at the process's first thread: have it
 // running before the count that later ones are compared with.
