@@ -40,6 +40,11 @@ prepare_wine() {
   WINEDEBUG=-all wineserver -w || true
 }
 
+# Several builds may start at once; apt and the dependency cache take one set-up at a time.
+mkdir -p "$CORVANE_CACHE"
+exec 9>"$CORVANE_CACHE/setup.lock"
+flock 9
+
 install_packages
 "$HERE/build-deps.sh"
 prepare_wine
