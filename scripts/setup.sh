@@ -47,4 +47,4 @@ flock 9
 
 install_packages
 "$HERE/build-deps.sh"
-prepare_wine
+prepare_wine 9>&-  # the wine server outlives set-up and must not hold its lock
