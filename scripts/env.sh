@@ -5,9 +5,25 @@ CURL_VERSION=7.88.1
 BOOST_VERSION=1.74.0
 DEPS_RECIPE=1
 DEPS_DIR="$CORVANE_CACHE/deps-curl$CURL_VERSION-boost$BOOST_VERSION-r$DEPS_RECIPE"
-export WINEPREFIX="${WINEPREFIX:-$CORVANE_CACHE/wine64}"
+# 64-bit Windows programs run under wine64, 32-bit ones under wine's 32-bit loader, each in a
+# prefix of its own (a 64-bit prefix runs no 32-bit program).
+WINE64=/usr/lib/wine/wine64
+WINE32=/usr/lib/wine/wine
+WINE64_PREFIX="$CORVANE_CACHE/wine64"
+WINE32_PREFIX="$CORVANE_CACHE/wine32"
+export WINEPREFIX="${WINEPREFIX:-$WINE64_PREFIX}"
 export WINEDEBUG="${WINEDEBUG:--all}"
-WINE=/usr/lib/wine/wine64
+WINE="$WINE64"
+[ "$WINEPREFIX" = "$WINE32_PREFIX" ] && WINE="$WINE32"
+# wine_for TARGET: WINE and WINEPREFIX for programs of an NSIS target or a PE machine
+# (x86-unicode / i386: 32-bit; amd64-unicode / x86-64: 64-bit).
+wine_for() {
+  case "$1" in
+    x86-unicode|i386) WINE="$WINE32" WINEPREFIX="$WINE32_PREFIX" ;;
+    amd64-unicode|x86-64) WINE="$WINE64" WINEPREFIX="$WINE64_PREFIX" ;;
+    *) echo "wine_for: unknown target '$1'" >&2; return 2 ;;
+  esac
+}
 JOBS="$(nproc)"
 # The Windows name of a Linux path under wine, which maps drive Z: to /.
 winpath() { echo "Z:$(sed 's|/|\\|g' <<<"$1")"; }

@@ -15,9 +15,10 @@ PACKAGES=(
 )
 
 missing_packages() {
-  local p
+  local installed p
+  installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)"
   for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+    grep -qx "$p install ok installed" <<<"$installed" || echo "$p"
   done
 }
 
@@ -32,12 +33,109 @@ install_packages() {
   apt-get install -y -qq $missing >/dev/null
 }
 
-prepare_wine() {
-  [ -f "$WINEPREFIX/system.reg" ] && return 0
-  echo "setup: creating wine prefix $WINEPREFIX"
-  mkdir -p "$WINEPREFIX"
-  WINEDEBUG=-all "$WINE" wineboot -i >/dev/null 2>&1 || true
-  WINEDEBUG=-all wineserver -w || true
+# 32-bit Windows programs need a kernel that runs 32-bit ELF programs, or qemu-user (8 or later:
+# 7.x spins for minutes in every wine process) registered for them in binfmt_misc.
+BINFMT=/proc/sys/fs/binfmt_misc
+I386_MAGIC='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+I386_MASK='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+QEMU=/usr/bin/qemu-i386
+PROBE="$CORVANE_CACHE/i386-probe"
+
+# A static i386 ELF program that only exits with 0.
+write_probe() {
+  [ -x "$PROBE" ] && return 0
+  python3 - "$PROBE" <<'PY'
+import os, struct, sys
+base, code = 0x08048000, bytes.fromhex("b801000000" "31db" "cd80")  # exit(0)
+size = 52 + 32 + len(code)
+elf = b"\x7fELF\x01\x01\x01" + bytes(9) + struct.pack("<HHIIIIIHHHHHH", 2, 3, 1, base + 84, 52, 0, 0, 52, 32, 1, 0, 0, 0)
+elf += struct.pack("<IIIIIIII", 1, 0, base, base, size, size, 5, 0x1000) + code
+open(sys.argv[1], "wb").write(elf)
+os.chmod(sys.argv[1], 0o755)
+PY
+}
+
+qemu_major() { # program printing its version
+  { "$@" 2>/dev/null || true; } | sed -nE 's/.*version ([0-9]+)\..*/\1/p' | head -n 1
+}
+
+apt_quiet() {
+  DEBIAN_FRONTEND=noninteractive apt-get "$@" -y -qq >/dev/null
+}
+
+# Adds the backports suite with the mirror the machine already uses for bookworm.
+enable_backports() {
+  local list=/etc/apt/sources.list.d/bookworm-backports.sources uris
+  [ -f "$list" ] && return 0
+  uris="$(awk '/^URIs:/ { u = $0 } /^Suites:.*[[:space:]]bookworm([[:space:]]|$)/ { s = 1 }
+               /^$/ { if (s && u) { print u; exit } s = 0; u = "" }
+               END { if (s && u) print u }' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)"
+  [ -n "$uris" ] || uris="URIs: $(awk '$1 == "deb" && $3 == "bookworm" { print $2; exit }' /etc/apt/sources.list)"
+  printf 'Types: deb\n%s\nSuites: bookworm-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$uris" >"$list"
+  apt-get update -qq
+}
+
+install_qemu() {
+  local major
+  major="$(qemu_major "$QEMU" --version)"
+  [ -n "$major" ] && [ "$major" -ge 8 ] && return 0
+  echo "setup: installing qemu-user from bookworm-backports"
+  enable_backports
+  apt_quiet install -t bookworm-backports qemu-user
+}
+
+# The registration is kernel state, lost at every boot; with the F flag it pins the qemu binary
+# of its time, so an upgraded qemu needs a new registration.
+register_qemu() {
+  local entry="$BINFMT/qemu-i386"
+  if [ -f "$entry" ]; then
+    if head -n 1 "$entry" | grep -qx enabled && grep -qx "interpreter $QEMU" "$entry" \
+       && grep -qx 'flags: F' "$entry" \
+       && [ "$(QEMU_VERSION=1 "$PROBE" 2>/dev/null | head -n 1)" = "$("$QEMU" --version | head -n 1)" ]; then
+      return 0
+    fi
+    echo -1 >"$entry"
+  fi
+  echo "setup: registering $QEMU for 32-bit programs"
+  echo ":qemu-i386:M::$I386_MAGIC:$I386_MASK:$QEMU:F" >"$BINFMT/register"
+}
+
+prepare_i386() {
+  [ -d "$BINFMT" ] || mkdir -p "$BINFMT"
+  [ -f "$BINFMT/register" ] || mount -t binfmt_misc binfmt_misc "$BINFMT"
+  write_probe
+  # Only a kernel that cannot run the probe by itself gets qemu; ours registers nothing else.
+  if [ -f "$BINFMT/qemu-i386" ] || ! "$PROBE" 2>/dev/null; then
+    install_qemu
+    register_qemu
+    "$PROBE" || { echo "setup: 32-bit programs still do not run" >&2; exit 1; }
+  fi
+  if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "install ok installed"; then
+    echo "setup: installing wine32:i386"
+    dpkg --add-architecture i386
+    apt-get update -qq
+    apt_quiet install wine32:i386
+  fi
+}
+
+# Windows shown without a window manager: unmanaged, wine draws them itself and does not wait
+# a second for a manager at every show and hide.
+unmanaged_windows() { # wine loader, prefix
+  grep -A 3 -F '[Software\\Wine\\X11 Driver]' "$2/user.reg" 2>/dev/null | grep -qx '"Managed"="N"' && return 0
+  WINEPREFIX="$2" "$1" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+}
+
+prepare_prefix() { # wine loader, prefix, WINEARCH
+  if [ ! -f "$2/system.reg" ]; then
+    echo "setup: creating wine prefix $2"
+    mkdir -p "$2"
+    # No display and no Mono or Gecko: no prompts.
+    env -u DISPLAY WINEPREFIX="$2" WINEARCH="$3" WINEDLLOVERRIDES="mscoree,mshtml=" \
+      "$1" wineboot -i >/dev/null 2>&1 || true
+    WINEPREFIX="$2" wineserver -w || true
+  fi
+  unmanaged_windows "$1" "$2"
 }
 
 # Several builds may start at once; apt and the dependency cache take one set-up at a time.
@@ -47,4 +145,7 @@ flock 9
 
 install_packages
 "$HERE/build-deps.sh"
-prepare_wine 9>&-  # the wine server outlives set-up and must not hold its lock
+prepare_i386
+# The wine servers outlive set-up and must not hold its lock.
+prepare_prefix "$WINE64" "$WINE64_PREFIX" win64 9>&-
+prepare_prefix "$WINE32" "$WINE32_PREFIX" win32 9>&-
