@@ -16,9 +16,14 @@ without requests. The request path picks a scenario; every scenario ends by itse
   /norange/N                ignores Range (200 with the whole body)
   /drop/N/M                 announces N bytes, sends M, then closes
   /stall/S                  headers announcing 100 bytes, then S seconds of silence, then close
+                            (length=N announces N bytes, body=K sends the first K of them first)
   /slow/N/RATE              N bytes at RATE bytes per second
   /header?line=Name:%20v    each `line` is added as a raw response header line; body "ok"
   /echo                     the body is the raw request: request line, header lines, blank line, body
+
+Any scenario that writes its head through `reply.head` takes names=lower, names=upper or
+names=mixed: its header names are sent in that case (content-length, CONTENT-LENGTH,
+cOnTeNt-LeNgTh). /status and /redirect answers carry a Server line whose value holds "HTTP/".
 
 Hostile answers (each ends by closing the connection unless told otherwise):
   /cut/N?head=K             the first K bytes of the head of /bytes/N, then close
@@ -135,9 +140,11 @@ class Reply:
     def __init__(self, sock, request):
         self.sock = sock
         self.head_only = request.method == "HEAD"
+        self.names = NAME_CASES.get(request.query_value("names", ""), lambda name: name)
 
     def head(self, status, lines=()):
         reason = status_reason(status)
+        lines = [self.names(name) + colon + value for name, colon, value in (l.partition(":") for l in lines)]
         text = "HTTP/1.1 %d %s\r\n" % (status, reason) + "".join(l + "\r\n" for l in lines) + "\r\n"
         self.sock.sendall(text.encode("latin-1"))
 
@@ -171,6 +178,16 @@ class Reply:
         self.head(status, ["Content-Type: " + content_type, "Content-Length: %d" % len(data)] + list(lines))
         self.body(data)
         return KEEP
+
+
+NAME_CASES = {
+    "lower": str.lower,
+    "upper": str.upper,
+    "mixed": lambda name: "".join(c.lower() if i % 2 else c.upper() for i, c in enumerate(name.lower())),
+}
+
+# What Python's own HTTP server sends: a header value holding "HTTP/".
+SERVER_LINE = "Server: BaseHTTP/0.6 Python/3.11.7"
 
 
 def status_reason(status):
@@ -209,12 +226,12 @@ def scenario_status(request, reply):
     if not 200 <= code <= 599:
         raise BadRequest(400, "status must be 200 to 599")
     if code in (204, 304):
-        reply.head(code)
+        reply.head(code, [SERVER_LINE])
         return KEEP
     if request.query_value("body") is None:
-        return reply.simple(code, b"status %d\n" % code)
+        return reply.simple(code, b"status %d\n" % code, [SERVER_LINE])
     count = request.int_query("body", 0)
-    reply.head(code, [OCTETS, "Content-Length: %d" % count])
+    reply.head(code, [SERVER_LINE, OCTETS, "Content-Length: %d" % count])
     reply.pattern(count)
     return KEEP
 
@@ -225,7 +242,7 @@ def scenario_redirect(request, reply):
     if hops == 0:
         return dispatch(request.retarget(target), reply)
     location = target if hops == 1 else "/redirect/%d?to=%s" % (hops - 1, quote(target, safe=""))
-    return reply.simple(302, b"redirect\n", ["Location: " + location])
+    return reply.simple(302, b"redirect\n", [SERVER_LINE, "Location: " + location])
 
 
 UNSATISFIABLE = "unsatisfiable"
@@ -301,7 +318,10 @@ def check_duration(seconds):
 def scenario_stall(request, reply):
     seconds = request.int_arg(0)
     check_duration(seconds)
-    reply.head(200, [OCTETS, "Content-Length: 100"])
+    length = request.int_query("length", 100)
+    sent = min(request.int_query("body", 0), length)
+    reply.head(200, [OCTETS, "Content-Length: %d" % length])
+    reply.pattern(sent)
     wait_for_peer_close(reply.sock, seconds)
     return CLOSE
 

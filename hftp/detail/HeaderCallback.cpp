@@ -5,6 +5,8 @@
 #include "hftp/detail/Service.h"
 
 #include <algorithm>
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/algorithm/string/trim.hpp>
 #include <boost/optional.hpp>
 #include <cctype>
 #include <cerrno>
@@ -18,8 +20,24 @@ namespace detail {
 namespace {
 
 const std::string StatusMark = "HTTP/";
-const std::string RangeName = "Content-Range:";
-const std::string LengthName = "Content-Length:";
+const std::string RangeName = "Content-Range";
+const std::string LengthName = "Content-Length";
+const std::string LocationName = "Location";
+
+// The value of a header line with this name: the name in any case at the line's start, then
+// the colon. A name inside another line's value is not that line's name.
+boost::optional<std::string> FieldValue(const std::string& line, const std::string& name)
+{
+    if (line.size() <= name.size() || line[name.size()] != ':' ||
+        !boost::algorithm::istarts_with(line, name))
+        return boost::none;
+    return line.substr(name.size() + 1);
+}
+
+bool IsBlankLine(const std::string& line)
+{
+    return line == "\r\n" || line == "\n";
+}
 
 // Leading white space, an optional sign and the digits up to the first other character;
 // 0 when there are none. Out-of-range values stop at the largest ones.
@@ -50,35 +68,24 @@ bool ReadRangeStart(const std::string& value, long long& start)
     return true;
 }
 
-// The status of a status line: the number after the first space that follows "HTTP/".
-// False for any other line.
-bool ReadStatus(const std::string& line, int& status)
+// The number after the first space of a status line; 0 when it is not a number.
+int ReadStatus(const std::string& line)
 {
-    const std::size_t mark = line.find(StatusMark);
-    if (mark == std::string::npos)
-        return false;
-    const std::size_t space = line.find(' ', mark);
+    const std::size_t space = line.find(' ');
     if (space == std::string::npos)
-        return false;
+        return 0;
     const std::size_t end = line.find(' ', space + 1);
     const std::size_t length = end == std::string::npos ? end : end - space - 1;
     const long long number = ReadNumber(line.substr(space + 1, length));
-    status = number < INT_MIN || number > INT_MAX ? 0 : static_cast<int>(number);
-    return true;
+    return number < INT_MIN || number > INT_MAX ? 0 : static_cast<int>(number);
 }
 
 // Whether the caller's own request header lines ask for a range.
 bool AsksForRange(const curl_slist* lines)
 {
-    const std::string name = "range:";
     for (; lines; lines = lines->next)
-    {
-        const std::string line(lines->data);
-        if (line.size() >= name.size() && std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
-                return a == std::tolower(static_cast<unsigned char>(b));
-            }))
+        if (FieldValue(lines->data, "Range"))
             return true;
-    }
     return false;
 }
 
@@ -101,19 +108,32 @@ std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void
 std::size_t Service::ReceiveHeader(const char* data, std::size_t size)
 {
     lastHeader = std::string(data, size);
-    TrackHead(*lastHeader);
+    const HeadLine kind = TrackHead(*lastHeader);
     if (finished)
         return size;
     const std::string& line = *lastHeader;
     int status = 0;
-    if (ReadStatus(line, status))
+    if (kind == HeadLine::Status)
+    {
+        status = ReadStatus(line);
         httpStatus = status;
+        redirectNamed = false;
+    }
     if (!NotifyHeader())
         return Stop();
     if (!requestMode && !AcceptStatus(status))
         return 0;
+    if (kind == HeadLine::End && !requestMode && !IsResourceOrOnTheWay())
+    {
+        finished = true;
+        Notify(OtherError, boost::none);
+        return 0;
+    }
     if (IsFollowedRedirect())
+    {
+        NoteLocation(line);
         return size;
+    }
     // Stopped with libcurl's write error, which the completion reports as TransferBroken.
     if (IsUndeliverable(line))
     {
@@ -130,14 +150,22 @@ std::size_t Service::ReceiveHeader(const char* data, std::size_t size)
     return 0;
 }
 
-// libcurl ends a response cut inside its head without an error: the head is complete only
-// once the blank line after its status line has come.
-void Service::TrackHead(const std::string& line)
+// A head begins with a line starting "HTTP/" and ends with a blank line; like libcurl, only
+// the first line of a head is read as a status line. libcurl ends a response cut inside its
+// head without an error, so the head is complete only once its blank line has come.
+Service::HeadLine Service::TrackHead(const std::string& line)
 {
-    if (line.compare(0, StatusMark.size(), StatusMark) == 0)
+    if (!headOpen && line.compare(0, StatusMark.size(), StatusMark) == 0)
+    {
         headOpen = true;
-    else if (line == "\r\n" || line == "\n")
+        return HeadLine::Status;
+    }
+    if (headOpen && IsBlankLine(line))
+    {
         headOpen = false;
+        return HeadLine::End;
+    }
+    return HeadLine::Field;
 }
 
 bool Service::NotifyHeader()
@@ -167,6 +195,25 @@ bool Service::IsFollowedRedirect() const
     return !requestMode && httpStatus >= 300 && httpStatus < 400;
 }
 
+// libcurl follows a 3xx answer whose first Location is not empty.
+void Service::NoteLocation(const std::string& line)
+{
+    const boost::optional<std::string> value = FieldValue(line, LocationName);
+    if (value && !redirectNamed)
+        redirectNamed = !boost::algorithm::trim_copy(*value).empty();
+}
+
+// At the end of a head, outside request mode: only a 2xx answer is the resource. libcurl goes
+// on after a 3xx it follows and after an interim 1xx; a 101 it did not ask for is final.
+bool Service::IsResourceOrOnTheWay() const
+{
+    if (httpStatus >= 200 && httpStatus < 300)
+        return true;
+    if (httpStatus >= 300 && httpStatus < 400)
+        return redirectNamed;
+    return httpStatus >= 100 && httpStatus < 200 && httpStatus != 101;
+}
+
 bool Service::IsUndeliverable(const std::string& line) const
 {
     return AnswersPartOfWhole() || AnswersOtherRange(line) || HasOversizedLength(line);
@@ -185,11 +232,9 @@ bool Service::AnswersOtherRange(const std::string& line) const
 {
     if (!partialContent || !IsClipping() || firstByte < 0)
         return false;
-    const std::size_t found = line.find(RangeName);
-    if (found == std::string::npos)
-        return false;
+    const boost::optional<std::string> value = FieldValue(line, RangeName);
     long long start = 0;
-    return ReadRangeStart(line.substr(found + RangeName.size()), start) && start != firstByte;
+    return value && ReadRangeStart(*value, start) && start != firstByte;
 }
 
 // libcurl reads the body of a length beyond 64 bits up to the connection's end and calls it
@@ -198,26 +243,25 @@ bool Service::HasOversizedLength(const std::string& line) const
 {
     if (partialContent)
         return false;
-    const std::size_t found = line.find(LengthName);
-    return found != std::string::npos && !FitsNumber(line.substr(found + LengthName.size()));
+    const boost::optional<std::string> value = FieldValue(line, LengthName);
+    return value && !FitsNumber(*value);
 }
 
 // The total size comes from Content-Length, or after a 206 from the total of Content-Range.
 bool Service::ReadTotalSize(const std::string& line)
 {
-    const std::string& name = partialContent ? RangeName : LengthName;
-    const std::size_t found = line.find(name);
-    if (found == std::string::npos)
+    const boost::optional<std::string> value = FieldValue(line, partialContent ? RangeName : LengthName);
+    if (!value)
         return false;
-    std::size_t start = found + name.size();
+    std::size_t start = 0;
     if (partialContent)
     {
-        start = line.find('/', start);
+        start = value->find('/');
         if (start == std::string::npos)
             return false;
         ++start;
     }
-    totalSize = ReadNumber(line.substr(start));
+    totalSize = ReadNumber(value->substr(start));
     if (partialContent && lastByte == -1 && totalSize > 0)
         lastByte = totalSize - 1;
     return true;

@@ -86,11 +86,19 @@ private:
     void SetupRequestMode();
 
     // Header handling (HeaderCallback.cpp).
+    enum class HeadLine
+    {
+        Status,
+        Field,
+        End
+    };
     std::size_t ReceiveHeader(const char* data, std::size_t size);
-    void TrackHead(const std::string& line);
+    HeadLine TrackHead(const std::string& line);
     bool NotifyHeader();
     bool AcceptStatus(int status);
     bool IsFollowedRedirect() const;
+    void NoteLocation(const std::string& line);
+    bool IsResourceOrOnTheWay() const;
     bool IsUndeliverable(const std::string& line) const;
     bool AnswersOtherRange(const std::string& line) const;
     bool AnswersPartOfWhole() const;
@@ -139,6 +147,8 @@ private:
     bool responseBroken = false;
     // A response's head has begun with its status line and its blank line has not come yet.
     bool headOpen = false;
+    // The head of the current 3xx answer names where libcurl goes next.
+    bool redirectNamed = false;
     long timeout;
     int httpStatus = 0;
     std::int64_t totalSize = 0;

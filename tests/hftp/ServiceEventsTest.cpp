@@ -68,7 +68,8 @@ TEST(ServiceEvents, FailuresEndWithOneEventCarryingLibcurlsResult)
         {unresolvable, 0, hftp::InvalidAddress, CURLE_COULDNT_RESOLVE_HOST, 0},
         {"gopherx://127.0.0.1/", 0, hftp::InvalidAddress, CURLE_UNSUPPORTED_PROTOCOL, 0},
         {ServerUrl("/drop/10000/5000"), 0, hftp::TransferBroken, CURLE_PARTIAL_FILE, 5000},
-        {ServerUrl("/stall/30"), 1, hftp::ConnectionFailed, CURLE_OPERATION_TIMEDOUT, 0},
+        {ServerUrl("/stall/30?length=100000&body=1000"), 1, hftp::ConnectionFailed, CURLE_OPERATION_TIMEDOUT,
+         1000},
         {ServerUrl("/redirect/51?to=/bytes/10"), 0, hftp::TransferBroken, CURLE_TOO_MANY_REDIRECTS, 0},
     };
     for (const Case& c : cases)
@@ -84,6 +85,18 @@ TEST(ServiceEvents, FailuresEndWithOneEventCarryingLibcurlsResult)
     }
 }
 
+// The stall limit gives up only on a transfer that stands still: one byte every half second
+// moves faster than 1 byte per second, so a two-second limit never ends it.
+TEST(ServiceEvents, StallLimitSparesASlowButMovingTransfer)
+{
+    const ObserverPtr observer = NewObserver();
+    PerformAndDestroy(PlainService(ServerUrl("/trickle/10?delay=500"), observer, 2));
+    EXPECT_TRUE(observer->body == PatternBody(10));
+    const std::vector<Recorded> events = observer->Events();
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(hftp::Completed, events[0].code);
+}
+
 TEST(ServiceEvents, RequestModeReportsHttpErrorsAsFacts)
 {
     struct Case
@@ -95,6 +108,7 @@ TEST(ServiceEvents, RequestModeReportsHttpErrorsAsFacts)
     const Case cases[] = {
         {"/status/404?body=300", 404, PatternBody(300)},
         {"/status/500?body=300", 500, PatternBody(300)},
+        {"/status/300?body=300", 300, PatternBody(300)},
         {"/redirect/1?to=/bytes/10", 302, "redirect\n"},
     };
     for (const Case& c : cases)
@@ -154,6 +168,60 @@ TEST(ServiceEvents, ErrorStatusEndsTheTransferAtTheStatusLine)
         ASSERT_FALSE(observer->headers.empty());
         EXPECT_EQ(0u, observer->headers.back().header->find("HTTP/1.1 "));
     }
+}
+
+// Outside request mode the resource is a 2xx answer: any other final answer ends the transfer
+// at the end of its head, before any of its body.
+TEST(ServiceEvents, OnlyA2xxAnswerIsTheResource)
+{
+    struct Case
+    {
+        const char* path;
+        bool sizeOnly;
+        int code;
+        int http;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"/status/300?body=100", false, hftp::OtherError, 300, ""},
+        {"/status/304", false, hftp::OtherError, 304, ""},
+        {"/status/399?body=100", false, hftp::OtherError, 399, ""},
+        {"/redirect/1?to=/status/300%3Fbody%3D100", false, hftp::OtherError, 300, ""},
+        {"/rawstatus/100?line=HTTP/1.1%20302%20Found", false, hftp::OtherError, 302, ""},
+        {"/rawstatus/100?line=HTTP/1.1%20101%20Switching%20Protocols", false, hftp::OtherError, 101, ""},
+        {"/status/300?body=100", true, hftp::OtherError, 300, ""},
+        {"/status/201?body=100", false, hftp::Completed, 201, PatternBody(100)},
+        {"/status/204", false, hftp::Completed, 204, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path + std::string(c.sizeOnly ? " (size probe)" : ""));
+        const ObserverPtr observer = NewObserver();
+        PerformAndDestroy(c.sizeOnly ? RangeService(ServerUrl(c.path), 0, 0, observer)
+                                     : PlainService(ServerUrl(c.path), observer));
+        EXPECT_EQ(c.body, observer->body);
+        const std::vector<Recorded> events = observer->Events();
+        ASSERT_EQ(1u, events.size());
+        EXPECT_EQ(c.code, events[0].code);
+        EXPECT_EQ(c.http, events[0].http);
+    }
+}
+
+// An interim 100 Continue before the answer to a large POST is not the final answer.
+TEST(ServiceEvents, InterimAnswerIsNotFinal)
+{
+    const std::string body(1100000, 'p');
+    const ObserverPtr observer = NewObserver();
+    PerformAndDestroy(ServicePtr(new Service(ServerUrl("/echo"), body, observer, ProxyInfo(), "", "", 0)));
+    bool interim = false;
+    for (const Recorded& header : observer->headers)
+        interim = interim || header.http == 100;
+    EXPECT_TRUE(interim);
+    EXPECT_EQ(body, observer->body.substr(observer->body.size() - body.size()));
+    const std::vector<Recorded> events = observer->Events();
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(hftp::Completed, events[0].code);
+    EXPECT_EQ(200, events[0].http);
 }
 
 TEST(ServiceEvents, ObserverStopsTheTransferQuietly)

@@ -55,6 +55,10 @@ SCENARIOS=(
   "/gzip/100000 0/1 100000 0 gzip body"
   "/gzip/100000?corrupt=1 0 0 0 broken gzip body"
   "/trickle/2000 1 2000 0 body one byte at a time"
+  "/status/300?body=100 0 0 0 final 300 without Location"
+  "/status/304 0 0 0 final 304 to a plain request"
+  "/rawstatus/100?line=HTTP/1.1%20101%20Switching%20Protocols 0 0 0 final 101 nobody asked for"
+  "/bytes/30000?names=lower 1 30000 0 length header in lower case"
 )
 
 mkdir -p "$WORK/targets"
