@@ -15,6 +15,11 @@ namespace {
 // The network is looked at this often while the transfer runs; an outcome ends the wait at once.
 const unsigned NetworkCheckInterval = 2000;
 
+// A transfer that has moved less than 1 byte per second for this long is given up: a server or
+// proxy that stops sending while the network check still passes would otherwise hold the
+// installer for ever.
+const int StallLimitSeconds = 60;
+
 void WaitForEnd(DownloadObserver& observer)
 {
     while (!observer.IsCompleted() && !observer.IsFailed() &&
@@ -30,7 +35,7 @@ bool Download(const DownloadRequest& request, ProgressDialog* dialog)
         observer = boost::make_shared<DownloadObserver>(request.path, dialog);
         // The factory goes as soon as the service exists; the transfer does not need it.
         service = CreateServiceFactory()->CreatePooledService(
-            request.url, observer, nullptr, std::wstring(), std::wstring(), 0,
+            request.url, observer, nullptr, std::wstring(), std::wstring(), StallLimitSeconds,
             std::vector<std::wstring>());
     } catch (...) {
         // No transfer was started, so nothing was written.

@@ -88,6 +88,69 @@ else
   report twice no "results '$RESULT'"
 fi
 
+# A server that stops sending after 1000 bytes: HTTPDownload gives up once less than a byte per
+# second has come for a minute, with 0 and no file. Meanwhile another installer receives 2 KB/s
+# for longer than that minute and completes. The silence outlasts the installer's time limit,
+# so only the stall limit can end the stalled download.
+echo "an older file" >"$WORK/stalled.bin"
+INSTALLER_TIMEOUT=240 "$HERE/run-installer.sh" "$HERE/download.nsi" "$WORK/stalled" \
+  URL="$SERVER/stall/600?length=100000&body=1000" TARGET="$(winpath "$WORK/stalled.bin")" \
+  >"$WORK/stalled.out" 2>&1 &
+stalled_pid=$!
+download crawling "$SERVER/slow/143360/2048" "$WORK/crawling.bin"
+if [ "$RESULT" = 1 ] && pattern_ok "$WORK/crawling.bin" 143360; then
+  report crawling yes "1 after 70 s at 2 KB/s"
+else
+  report crawling no "result '$RESULT'"
+fi
+wait "$stalled_pid" || true
+RESULT="$(tail -n 1 "$WORK/stalled.out")"
+if [ "$RESULT" = 0 ] && [ ! -e "$WORK/stalled.bin" ]; then
+  report stalled yes "0, no file"
+else
+  report stalled no "result '$RESULT', file $([ -e "$WORK/stalled.bin" ] && echo left || echo gone)"
+fi
+
+# bar_percent PNG: how far the progress bar of a window screenshot is filled, in percent of its
+# width: the longest row of the bar's fill colour, from its first to its last such pixel.
+bar_percent() {
+  local size
+  size="$(identify -format '%w %h' "$1")"
+  convert "$1" rgb:- | python3 -c '
+import sys
+width, height = map(int, sys.argv[1:3])
+data = sys.stdin.buffer.read()
+widest = 0
+for y in range(height):
+    row = data[3 * width * y:3 * width * (y + 1)]
+    xs = [x for x in range(width) if row[3 * x + 2] > 200 and row[3 * x + 2] - row[3 * x] > 120]
+    if xs:
+        widest = max(widest, xs[-1] - xs[0] + 1)
+print(widest * 100 // int(sys.argv[3]))
+' $size 420
+}
+
+# The bar follows the bytes also when the length header's name is in lower case: a screenshot
+# taken when the file on disk is past 40 % shows the bar filled as far as the file has grown.
+size=800000
+target="$WORK/lower-case-length.bin"
+start_installer "$HERE/download.nsi" "$WORK/lower-case-length" URL="$SERVER/slow/$size/80000?names=lower" \
+  TARGET="$(winpath "$target")"
+window="$(wait_window)" || true
+on_disk() { echo $(($(stat -c %s "$target" 2>/dev/null || echo 0) * 100 / size)); }
+for i in $(seq 300); do [ "$(on_disk)" -ge 40 ] && break; sleep 0.1; done
+before="$(on_disk)"
+[ -n "$window" ] && import -window "$window" "$WORK/lower-case-length.png" 2>/dev/null || true
+after="$(on_disk)"
+shown="$(bar_percent "$WORK/lower-case-length.png" 2>/dev/null || echo none)"
+finish_installer "$WORK/lower-case-length"
+if [ "$RESULT" = 1 ] && pattern_ok "$target" "$size" && [ "$shown" != none ] &&
+   [ "$shown" -ge $((before - 10)) ] && [ "$shown" -le $((after + 2)) ]; then
+  report lower-case-length yes "bar at $shown % with $before-$after % on disk, then 1"
+else
+  report lower-case-length no "bar at '$shown' % with $before-$after % on disk, result '$RESULT'"
+fi
+
 # A slow download, meanwhile the user tries every way to close the window.
 size=3000000
 start_installer "$HERE/download.nsi" "$WORK/unclosable" URL="$SERVER/slow/$size/400000" \
