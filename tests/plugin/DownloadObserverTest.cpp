@@ -1,6 +1,7 @@
 // The download observer fed with real event records, writing real files under wine.
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -228,6 +229,28 @@ TEST_F(DownloadObserverTest, PostsProgressOnlyWhenThePercentageChanges)
         EXPECT_EQ(c.finalPercent, dialog.progressPercent);
         EXPECT_EQ(std::string::size_type(c.blocks * c.blockSize), Contents().size());
     }
+}
+
+// A total past 2^32 bytes, written through to its end: the percentage is right at every block
+// on either target. The null device takes the bytes; the disk is not what is under test.
+TEST_F(DownloadObserverTest, PercentageOfATotalPast4GiB)
+{
+    const std::uint64_t total = (std::uint64_t(5) << 30) + 12345;
+    const std::string block(64 << 20, 'x');
+    ProgressDialog dialog(L"", L"");
+    DownloadObserver observer(L"NUL", &dialog);
+    std::uint64_t written = 0;
+    while (written < total) {
+        const std::uint64_t size = std::min<std::uint64_t>(block.size(), total - written);
+        hftp::DataChunk chunk(block.data(), static_cast<std::uint32_t>(size), hftp::DataReceived,
+                              static_cast<std::int64_t>(total), boost::none, boost::none, 200);
+        ASSERT_TRUE(observer.OnEvent(&chunk, &chunk));
+        written += size;
+        ASSERT_EQ(static_cast<std::int32_t>(written * 100 / total), dialog.progressPercent) << written;
+    }
+    EXPECT_EQ(100, dialog.progressPercent);
+    EXPECT_TRUE(Feed(observer, hftp::Completed));
+    EXPECT_TRUE(observer.IsCompleted());
 }
 
 TEST_F(DownloadObserverTest, WaitEndsWhenTheOutcomeArrives)
