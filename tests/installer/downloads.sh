@@ -112,7 +112,8 @@ else
 fi
 
 # bar_percent PNG: how far the progress bar of a window screenshot is filled, in percent of its
-# width: the longest row of the bar's fill colour, from its first to its last such pixel.
+# width: the longest row of the bar's fill colour, from its first to its last such pixel, below
+# the banner (whose drop is blue too).
 bar_percent() {
   local size
   size="$(identify -format '%w %h' "$1")"
@@ -121,7 +122,7 @@ import sys
 width, height = map(int, sys.argv[1:3])
 data = sys.stdin.buffer.read()
 widest = 0
-for y in range(height):
+for y in range(height // 3, height):
     row = data[3 * width * y:3 * width * (y + 1)]
     xs = [x for x in range(width) if row[3 * x + 2] > 200 and row[3 * x + 2] - row[3 * x] > 120]
     if xs:
