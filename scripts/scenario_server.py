@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """HTTP scenario server for the tests (Python 3 standard library only).
 
-  scenario_server.py start --state-dir DIR   start in the background, write DIR/port and DIR/pid
+  scenario_server.py start --state-dir DIR [--tls-dir CERTS]
+                                             start in the background, write DIR/port and DIR/pid
   scenario_server.py stop  --state-dir DIR   end it (succeeds when it is already gone)
 
 It listens on 127.0.0.1 only, on a free port, and ends by itself after 20 minutes
 without requests. The request path picks a scenario; every scenario ends by itself.
+With --tls-dir it also serves the same scenarios over HTTPS, one port for each kind of
+certificate that test_certificates.py makes in CERTS; DIR/tls-ports lists "KIND PORT" lines.
 
   /bytes/N                  N bytes with Content-Length (byte i is i % 251)
   /bytes/N?mode=close       no Content-Length, the connection closes after the body
@@ -39,6 +42,7 @@ Hostile answers (each ends by closing the connection unless told otherwise):
   /badchunk/N?kind=K        chunked body of N bytes broken as K: hex, huge, nocrlf, cut, noend, negative
   /gzip/N                   N bytes sent with Content-Encoding: gzip (corrupt=1: broken deflate data)
   /trickle/N?delay=MS       N bytes, each sent on its own, MS milliseconds apart (default 1)
+  /crl/ANY                  the test root's revocation list (with --tls-dir)
 
 A new scenario is a function `scenario(request, reply)` that answers through `reply`
 (or writes anything to `reply.sock`) and returns KEEP or CLOSE, plus an entry in
@@ -49,9 +53,11 @@ import argparse
 import gzip
 import os
 import re
+import secrets
 import select
 import signal
 import socket
+import ssl
 import subprocess
 import sys
 import threading
@@ -66,7 +72,9 @@ SOCKET_TIMEOUT_SECONDS = 120
 HOUSEKEEPING_SECONDS = 5
 MAX_HEAD_BYTES = 256 * 1024
 MAX_BODY_BYTES = 64 * 1024 * 1024
-START_TIMEOUT_SECONDS = 30
+# Making the certificates takes a while on a busy machine.
+START_TIMEOUT_SECONDS = 90
+TLS_HANDSHAKE_SECONDS = 30
 STOP_TIMEOUT_SECONDS = 10
 
 PATTERN_PERIOD = 251
@@ -498,7 +506,19 @@ def scenario_lastbyte(request, reply):
     return reply.simple(200, b"%.6f\n" % LAST_BYTE_SENT[0])
 
 
+# Where the certificates of the HTTPS listeners lie, when there are any.
+TLS_DIR = [None]
+
+
+def scenario_crl(request, reply):
+    if TLS_DIR[0] is None:
+        raise BadRequest(404, "no certificates")
+    with open(os.path.join(TLS_DIR[0], "revoked.crl"), "rb") as f:
+        return reply.simple(200, f.read(), content_type="application/pkix-crl")
+
+
 SCENARIOS = {
+    "crl": scenario_crl,
     "bytes": scenario_bytes,
     "timed": scenario_timed,
     "lastbyte": scenario_lastbyte,
@@ -615,17 +635,40 @@ class Connection:
         return Request(parts[0], parts[1], parts[2], headers, head + self.read_body(headers))
 
 
+def open_listener():
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind((HOST, 0))
+    listener.listen(1024)
+    listener.settimeout(HOUSEKEEPING_SECONDS)
+    return listener
+
+
 class Server:
-    def __init__(self, state_dir):
+    def __init__(self, state_dir, tls_dir):
         self.state_dir = state_dir
         self.last_request = time.monotonic()
-        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.listener.bind((HOST, 0))
-        self.listener.listen(1024)
-        self.listener.settimeout(HOUSEKEEPING_SECONDS)
+        self.listener = open_listener()
         self.port = self.listener.getsockname()[1]
+        self.tls_listeners = {}
+        if tls_dir:
+            self.open_tls_listeners(tls_dir)
+
+    def open_tls_listeners(self, tls_dir):
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import test_certificates
+        TLS_DIR[0] = tls_dir
+        # A new address for each new list: wine keeps the lists it has fetched.
+        crl_url = "http://%s:%d/crl/%s" % (HOST, self.port, secrets.token_hex(8))
+        certificates = test_certificates.make(tls_dir, crl_url)
+        for kind, certificate in certificates.items():
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(certificate, os.path.join(tls_dir, "leaf.key"))
+            self.tls_listeners[kind] = (open_listener(), context)
 
     def publish(self):
+        ports = "".join("%s %d\n" % (kind, listener.getsockname()[1])
+                        for kind, (listener, _) in self.tls_listeners.items())
+        write_file_atomically(os.path.join(self.state_dir, "tls-ports"), ports)
         write_file_atomically(os.path.join(self.state_dir, "pid"), "%d\n" % os.getpid())
         write_file_atomically(os.path.join(self.state_dir, "port"), "%d\n" % self.port)
 
@@ -635,16 +678,25 @@ class Server:
         return read_int(os.path.join(self.state_dir, "pid")) == os.getpid()
 
     def run(self):
-        while self.still_wanted():
-            try:
-                client, _ = self.listener.accept()
-            except socket.timeout:
-                continue
-            threading.Thread(target=self.serve_client, args=(client,), daemon=True).start()
+        for listener, context in self.tls_listeners.values():
+            threading.Thread(target=self.accept_all, args=(listener, context), daemon=True).start()
+        self.accept_all(self.listener, None)
         if read_int(os.path.join(self.state_dir, "pid")) == os.getpid():
             remove_state(self.state_dir)
 
-    def serve_client(self, sock):
+    def accept_all(self, listener, context):
+        while self.still_wanted():
+            try:
+                client, _ = listener.accept()
+            except socket.timeout:
+                continue
+            threading.Thread(target=self.serve_client, args=(client, context), daemon=True).start()
+
+    def serve_client(self, sock, context=None):
+        if context is not None:
+            sock = self.secure(sock, context)
+            if sock is None:
+                return
         with sock:
             sock.settimeout(SOCKET_TIMEOUT_SECONDS)
             sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
@@ -654,6 +706,16 @@ class Server:
                     pass
             except (OSError, EOFError):
                 pass
+
+    @staticmethod
+    def secure(sock, context):
+        """The TLS side of a client socket, or None when the client refused the handshake."""
+        try:
+            sock.settimeout(TLS_HANDSHAKE_SECONDS)
+            return context.wrap_socket(sock, server_side=True)
+        except (OSError, ValueError):
+            sock.close()
+            return None
 
     def serve_one(self, connection):
         try:
@@ -694,7 +756,7 @@ def read_int(path):
 
 
 def remove_state(state_dir):
-    for name in ("port", "pid"):
+    for name in ("port", "pid", "tls-ports"):
         try:
             os.remove(os.path.join(state_dir, name))
         except FileNotFoundError:
@@ -716,7 +778,7 @@ def serving_pid(state_dir):
     return pid
 
 
-def command_stop(state_dir):
+def command_stop(state_dir, tls_dir=None):
     pid = serving_pid(state_dir)
     if pid is not None:
         os.kill(pid, signal.SIGTERM)
@@ -738,13 +800,14 @@ def answers(port):
         return False
 
 
-def command_start(state_dir):
+def command_start(state_dir, tls_dir):
     os.makedirs(state_dir, exist_ok=True)
     command_stop(state_dir)
     error_path = os.path.join(state_dir, "server.err")
+    tls_args = ["--tls-dir", tls_dir] if tls_dir else []
     with open(error_path, "wb") as errors:
         process = subprocess.Popen(
-            [sys.executable, os.path.abspath(__file__), "serve", "--state-dir", state_dir],
+            [sys.executable, os.path.abspath(__file__), "serve", "--state-dir", state_dir] + tls_args,
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors,
             cwd="/", start_new_session=True, close_fds=True)
     deadline = time.monotonic() + START_TIMEOUT_SECONDS
@@ -764,8 +827,8 @@ def command_start(state_dir):
     return 1
 
 
-def command_serve(state_dir):
-    server = Server(state_dir)
+def command_serve(state_dir, tls_dir):
+    server = Server(state_dir, tls_dir)
     server.publish()
     server.run()
     return 0
@@ -775,10 +838,12 @@ def main():
     parser = argparse.ArgumentParser(description="HTTP scenario server for the tests")
     parser.add_argument("command", choices=["start", "stop", "serve"])
     parser.add_argument("--state-dir", required=True)
+    parser.add_argument("--tls-dir")
     args = parser.parse_args()
     state_dir = os.path.abspath(args.state_dir)
+    tls_dir = os.path.abspath(args.tls_dir) if args.tls_dir else None
     commands = {"start": command_start, "stop": command_stop, "serve": command_serve}
-    return commands[args.command](state_dir)
+    return commands[args.command](state_dir, tls_dir)
 
 
 if __name__ == "__main__":

@@ -95,7 +95,7 @@ void Service::OnCompleted(CURLcode result)
     if (event == Stopped)
         observerDone = true;
     else
-        Notify(event, result);
+        Notify(event, peerRefused ? CURLE_PEER_FAILED_VERIFICATION : result);
 }
 
 void* Service::GetHandle() const
@@ -177,6 +177,8 @@ void Service::SetupHandle()
     curl_easy_setopt(easy, CURLOPT_PREQUOTE, static_cast<curl_slist*>(nullptr));
     curl_easy_setopt(easy, CURLOPT_SSLVERSION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    // A revocation server out of reach does not fail an otherwise good certificate.
+    curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
     curl_easy_setopt(easy, CURLOPT_TIMECONDITION, 0L);
     curl_easy_setopt(easy, CURLOPT_TIMEVALUE, 0L);
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));
@@ -257,8 +259,31 @@ void Service::SetupRequestMode()
         curl_easy_setopt(handle.get(), CURLOPT_NOBODY, 1L);
 }
 
+// Each head is held back until the certificate of the server sending it has been checked:
+// after a redirect the next head may come from another server.
+bool Service::AcceptPeer(const std::string& line)
+{
+    if (!peerChecked)
+    {
+        const PeerCertificateCheck::Verdict verdict = PeerCertificateCheck::Check(handle.get());
+        if (verdict == PeerCertificateCheck::Refused)
+        {
+            peerRefused = true;
+            finished = true;
+            return false;
+        }
+        peerChecked = verdict == PeerCertificateCheck::Trusted;
+    }
+    if (line == "\r\n" || line == "\n")
+        peerChecked = false;
+    return true;
+}
+
 int Service::FinalEvent(CURLcode result) const
 {
+    // A refused certificate stops the transfer with libcurl's write error.
+    if (result == CURLE_WRITE_ERROR && peerRefused)
+        return AccessDenied;
     // The handlers stop a response they cannot deliver as it is with libcurl's write error.
     if (result == CURLE_WRITE_ERROR && responseBroken)
         return TransferBroken;

@@ -4,6 +4,7 @@
 #include "hftp/IService.h"
 #include "hftp/ProxyInfo.h"
 #include "hftp/detail/HeaderCallback.h"
+#include "hftp/detail/PeerCertificateCheck.h"
 #include "hftp/detail/WriteCallback.h"
 
 #include <boost/noncopyable.hpp>
@@ -84,6 +85,7 @@ private:
     void SetupRange();
     void SetupRequestBody();
     void SetupRequestMode();
+    bool AcceptPeer(const std::string& line);
 
     // Header handling (HeaderCallback.cpp).
     enum class HeadLine
@@ -145,6 +147,10 @@ private:
     // The response cannot be delivered as it is: the requested bytes cannot be told apart
     // in its body, or it announces a length that does not fit 64 bits.
     bool responseBroken = false;
+    // The certificate of the server sending the current head has been found trusted.
+    bool peerChecked = false;
+    // A server's certificate was refused: nothing of its response was delivered.
+    bool peerRefused = false;
     // A response's head has begun with its status line and its blank line has not come yet.
     bool headOpen = false;
     // The head of the current 3xx answer names where libcurl goes next.

@@ -9,10 +9,18 @@ WORK="$1"
 mkdir -p "$WORK"
 private_display "$WORK"
 SERVER="http://127.0.0.1:$(cat "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
+# tls KIND PATH [HOST]: the address of PATH on the HTTPS listener with that kind of certificate.
+tls() {
+  local port
+  port="$(awk -v kind="$1" '$1 == kind { print $2 }' "$(dirname "$CORVANE_SERVER_FILE")/tls-ports")"
+  echo "https://${3:-localhost}:${port:?no HTTPS listener for $1}$2"
+}
+# The form of an address that a redirect's query carries.
+escaped() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
 
 # PATH ALLOWED SIZE OFFSET NAME: ALLOWED is 0, 1 or 0/1; a 1 must come with SIZE bytes of the
-# pattern from OFFSET. The head of /cut/1000 has 81 bytes (status line 17, Content-Type up to 57,
-# Content-Length up to 79); its chunked body is one chunk of 1007 bytes, then the last chunk.
+# pattern from OFFSET. PATH is on the HTTP listener unless it is a whole address. The head of
+# /cut/1000 has 81 bytes (status line 17, Content-Type up to 57, Content-Length up to 79); its chunked body is one chunk of 1007 bytes, then the last chunk.
 SCENARIOS=(
   "/bytes/1000 1 1000 0 an honest answer"
   "/cut/1000?head=0 0 0 0 cut before the first byte"
@@ -59,13 +67,25 @@ SCENARIOS=(
   "/status/304 0 0 0 final 304 to a plain request"
   "/rawstatus/100?line=HTTP/1.1%20101%20Switching%20Protocols 0 0 0 final 101 nobody asked for"
   "/bytes/30000?names=lower 1 30000 0 length header in lower case"
+  "$(tls trusted /bytes/300000) 1 300000 0 HTTPS with a trusted certificate"
+  "$(tls revocationoffline /bytes/1000) 1 1000 0 HTTPS whose revocation list cannot be had"
+  "/redirect/1?to=$(escaped "$(tls trusted "/redirect/1?to=$(escaped "$SERVER/bytes/1000")")") 1 1000 0 HTTP to HTTPS and back"
+  "$(tls selfsigned /bytes/1000) 0 0 0 HTTPS with a self-signed certificate"
+  "$(tls unknownroot /bytes/1000) 0 0 0 HTTPS with a certificate of an unknown root"
+  "$(tls expired /bytes/1000) 0 0 0 HTTPS with an expired certificate"
+  "$(tls othername /bytes/1000) 0 0 0 HTTPS with a certificate for another name"
+  "$(tls trusted /bytes/1000 127.0.0.1) 0 0 0 HTTPS to an address the certificate does not name"
+  "$(tls revoked /bytes/1000) 0 0 0 HTTPS with a revoked certificate"
+  "/redirect/1?to=$(escaped "$(tls selfsigned /bytes/1000)") 0 0 0 HTTP to HTTPS with a self-signed certificate"
+  "$(tls trusted "/redirect/1?to=$(escaped "$SERVER/redirect/1?to=$(escaped "$(tls expired /bytes/1000)")")") 0 0 0 HTTPS to HTTP to HTTPS with an expired certificate"
 )
 
 mkdir -p "$WORK/targets"
 : >"$WORK/list.txt"
 for i in "${!SCENARIOS[@]}"; do
   read -r path _ <<<"${SCENARIOS[$i]}"
-  echo "$SERVER$path" >>"$WORK/list.txt"
+  [[ "$path" == *://* ]] || path="$SERVER$path"
+  echo "$path" >>"$WORK/list.txt"
   echo "an older file" >"$WORK/targets/$i.bin"
 done
 INSTALLER_TIMEOUT=900 "$HERE/run-installer.sh" "$HERE/downloads-list.nsi" "$WORK/installer" \

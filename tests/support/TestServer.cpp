@@ -30,18 +30,37 @@ std::string NativePath(const std::string& path) {
   return path;
 }
 
-unsigned short ReadServerPort() {
+std::string ServerFile() {
   const char* file = std::getenv(kServerFileVariable);
   if (file == nullptr || *file == '\0') {
     throw std::runtime_error(std::string(kServerFileVariable) +
                              " is not set: run this test through ctest, which starts the scenario server");
   }
+  return file;
+}
+
+unsigned short ReadServerPort() {
+  const std::string file = ServerFile();
   std::ifstream in(NativePath(file));
   unsigned long port = 0;
   if (!(in >> port) || port == 0 || port > 65535) {
     throw std::runtime_error(std::string("no scenario server port in ") + file);
   }
   return static_cast<unsigned short>(port);
+}
+
+unsigned short ReadTlsPort(const std::string& kind) {
+  const std::string file = ServerFile();
+  const std::string list = file.substr(0, file.find_last_of('/') + 1) + "tls-ports";
+  std::ifstream in(NativePath(list));
+  std::string name;
+  unsigned long port = 0;
+  while (in >> name >> port) {
+    if (name == kind && port > 0 && port <= 65535) {
+      return static_cast<unsigned short>(port);
+    }
+  }
+  throw std::runtime_error("no HTTPS listener for " + kind + " in " + list);
 }
 
 std::string LocalUrl(unsigned short port, const std::string& path) {
@@ -78,6 +97,10 @@ unsigned short ServerPort() {
 }
 
 std::string ServerUrl(const std::string& path) { return LocalUrl(ServerPort(), path); }
+
+std::string TlsServerUrl(const std::string& kind, const std::string& path, const std::string& host) {
+  return "https://" + host + ":" + std::to_string(ReadTlsPort(kind)) + path;
+}
 
 unsigned char PatternByte(std::uint64_t i) { return static_cast<unsigned char>(i % 251); }
 

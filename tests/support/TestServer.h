@@ -18,6 +18,13 @@ std::string ServerUrl(const std::string& path);
 unsigned char PatternByte(std::uint64_t i);
 std::string PatternBody(std::size_t n, std::uint64_t offset = 0);
 
+// "https://HOST:PORT" + path on the scenario server's HTTPS listener that shows the given kind of
+// certificate (trusted, selfsigned, unknownroot, expired, othername, revoked, revocationoffline).
+// Its ports are listed in the file tls-ports beside the port file; throws std::runtime_error
+// when the server has no such listener.
+std::string TlsServerUrl(const std::string& kind, const std::string& path,
+                         const std::string& host = "localhost");
+
 // A port on 127.0.0.1 that nothing listens on at the moment of the call, so
 // connecting to it is refused.
 unsigned short ClosedPort();

@@ -1,0 +1,14 @@
+#include "hftp/detail/PeerCertificateCheck.h"
+
+namespace hftp {
+namespace detail {
+
+// libcurl's own TLS back end refuses an untrusted server in the handshake, with the peer and
+// host verification the engine asks for.
+PeerCertificateCheck::Verdict PeerCertificateCheck::Check(CURL*)
+{
+    return NothingToCheck;
+}
+
+} // namespace detail
+} // namespace hftp

@@ -1,0 +1,147 @@
+#include "hftp/detail/PeerCertificateCheck.h"
+
+#include "tools/StringTools.h"
+
+#define CERT_CHAIN_PARA_HAS_EXTRA_FIELDS
+#define SECURITY_WIN32
+#include <windows.h>
+#include <wincrypt.h>
+#include <security.h>
+#include <schannel.h>
+#include <wininet.h>
+
+#include <memory>
+#include <string>
+
+namespace hftp {
+namespace detail {
+
+namespace {
+
+// A revocation list that cannot be had must not hold a download up for long.
+const DWORD RevocationFetchMilliseconds = 10000;
+// Revocation is checked on a best-effort basis: a status that cannot be learnt passes.
+const DWORD RevocationUnknown = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
+
+struct CertificateRelease
+{
+    void operator()(const CERT_CONTEXT* certificate) const { CertFreeCertificateContext(certificate); }
+};
+struct ChainRelease
+{
+    void operator()(const CERT_CHAIN_CONTEXT* chain) const { CertFreeCertificateChain(chain); }
+};
+struct UrlRelease
+{
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct TextRelease
+{
+    void operator()(char* text) const { curl_free(text); }
+};
+
+typedef std::unique_ptr<const CERT_CONTEXT, CertificateRelease> CertificatePtr;
+typedef std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainRelease> ChainPtr;
+
+// The Schannel context of the transfer's TLS session with the server; null when there is none
+// (plain HTTP, or a proxy's answer before the session to the server has begun).
+CtxtHandle* SchannelContext(CURL* handle)
+{
+    curl_tlssessioninfo* session = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_TLS_SSL_PTR, &session) != CURLE_OK || !session)
+        return nullptr;
+    if (session->backend != CURLSSLBACKEND_SCHANNEL)
+        return nullptr;
+    return static_cast<CtxtHandle*>(session->internals);
+}
+
+// The server's certificate; the store it comes in holds the others the server sent.
+CertificatePtr ServerCertificate(CtxtHandle* context)
+{
+    PCCERT_CONTEXT certificate = nullptr;
+    if (QueryContextAttributesW(context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &certificate) != SEC_E_OK)
+        return nullptr;
+    return CertificatePtr(certificate);
+}
+
+// The host of the address being fetched, as the certificate has to name it; empty when
+// there is none.
+std::wstring FetchedHost(CURL* handle)
+{
+    char* address = nullptr;
+    std::unique_ptr<CURLU, UrlRelease> url(curl_url());
+    if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &address) != CURLE_OK || !address || !url)
+        return std::wstring();
+    char* host = nullptr;
+    if (curl_url_set(url.get(), CURLUPART_URL, address, 0) != CURLUE_OK
+        || curl_url_get(url.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
+        return std::wstring();
+    std::unique_ptr<char, TextRelease> hostHolder(host);
+    std::string text(host);
+    // An IPv6 address comes in brackets.
+    if (text.size() > 2 && text.front() == '[' && text.back() == ']')
+        text = text.substr(1, text.size() - 2);
+    std::wstring wide;
+    if (!Tools::StringTools::Utf8ToWide(text, wide))
+        return std::wstring();
+    return wide;
+}
+
+ChainPtr BuildChain(const CERT_CONTEXT* certificate)
+{
+    LPSTR usage[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH)};
+    CERT_CHAIN_PARA para = {};
+    para.cbSize = sizeof(para);
+    para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
+    para.RequestedUsage.Usage.cUsageIdentifier = 1;
+    para.RequestedUsage.Usage.rgpszUsageIdentifier = usage;
+    para.dwUrlRetrievalTimeout = RevocationFetchMilliseconds;
+    PCCERT_CHAIN_CONTEXT chain = nullptr;
+    if (!CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore, &para,
+                                 CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT, nullptr, &chain))
+        return nullptr;
+    return ChainPtr(chain);
+}
+
+// A chain to a trusted root with no fault but an unknown revocation status. The chain's own
+// status is read because wine's SSL policy passes a chain that ends short of any root.
+bool IsSound(const CERT_CHAIN_CONTEXT* chain)
+{
+    return (chain->TrustStatus.dwErrorStatus & ~RevocationUnknown) == 0;
+}
+
+// The system's SSL policy for a server of that name, the revocation status left to IsSound
+// (wine's policy fails an unknown status whatever the policy's flags say).
+bool MeetsServerPolicy(const CERT_CHAIN_CONTEXT* chain, const std::wstring& host)
+{
+    SSL_EXTRA_CERT_CHAIN_POLICY_PARA server = {};
+    server.cbSize = sizeof(server);
+    server.dwAuthType = AUTHTYPE_SERVER;
+    server.fdwChecks = SECURITY_FLAG_IGNORE_REVOCATION;
+    server.pwszServerName = const_cast<wchar_t*>(host.c_str());
+    CERT_CHAIN_POLICY_PARA policy = {};
+    policy.cbSize = sizeof(policy);
+    policy.pvExtraPolicyPara = &server;
+    CERT_CHAIN_POLICY_STATUS status = {};
+    status.cbSize = sizeof(status);
+    return CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status)
+        && status.dwError == 0;
+}
+
+} // namespace
+
+PeerCertificateCheck::Verdict PeerCertificateCheck::Check(CURL* handle)
+{
+    CtxtHandle* context = SchannelContext(handle);
+    if (!context)
+        return NothingToCheck;
+    const CertificatePtr certificate = ServerCertificate(context);
+    const std::wstring host = FetchedHost(handle);
+    if (!certificate || host.empty())
+        return Refused;
+    const ChainPtr chain = BuildChain(certificate.get());
+    return chain && IsSound(chain.get()) && MeetsServerPolicy(chain.get(), host) ? Trusted : Refused;
+}
+
+} // namespace detail
+} // namespace hftp
