@@ -79,28 +79,28 @@ TEST(PeerCertificate, RefusedServersDeliverNothingOfTheirResponse)
     struct Case
     {
         std::string url;
-        // Header lines of earlier responses (from trusted servers) that reach the observer.
-        std::size_t headers;
+        // Redirects from trusted servers come first, and their header lines reach the observer.
+        bool redirected;
     };
     const std::string target = "/bytes/5000";
     const std::string trustedHead = TlsServerUrl("trusted", "/redirect/0");
     const Case cases[] = {
-        {TlsServerUrl("selfsigned", target), 0},
-        {TlsServerUrl("unknownroot", target), 0},
-        {TlsServerUrl("expired", target), 0},
-        {TlsServerUrl("othername", target), 0},
+        {TlsServerUrl("selfsigned", target), false},
+        {TlsServerUrl("unknownroot", target), false},
+        {TlsServerUrl("expired", target), false},
+        {TlsServerUrl("othername", target), false},
         // The certificate names localhost, not the address.
-        {TlsServerUrl("trusted", target, "127.0.0.1"), 0},
+        {TlsServerUrl("trusted", target, "127.0.0.1"), false},
 #ifdef _WIN32
         // libcurl's OpenSSL back end does not look at revocation lists.
-        {TlsServerUrl("revoked", target), 0},
+        {TlsServerUrl("revoked", target), false},
 #endif
         // Redirects lead to another server, which is checked in turn: from HTTP to HTTPS, from
         // HTTPS to HTTPS on another port and to another name, and back from HTTP to HTTPS.
-        {ServerUrl(RedirectTo(TlsServerUrl("selfsigned", target))), 5},
-        {TlsServerUrl("trusted", RedirectTo(TlsServerUrl("expired", target))), 5},
-        {TlsServerUrl("trusted", RedirectTo(TlsServerUrl("trusted", target, "127.0.0.1"))), 5},
-        {TlsServerUrl("trusted", RedirectTo(ServerUrl(RedirectTo(TlsServerUrl("othername", target))))), 10},
+        {ServerUrl(RedirectTo(TlsServerUrl("selfsigned", target))), true},
+        {TlsServerUrl("trusted", RedirectTo(TlsServerUrl("expired", target))), true},
+        {TlsServerUrl("trusted", RedirectTo(TlsServerUrl("trusted", target, "127.0.0.1"))), true},
+        {TlsServerUrl("trusted", RedirectTo(ServerUrl(RedirectTo(TlsServerUrl("othername", target))))), true},
     };
     for (const Case& c : cases)
     {
@@ -108,7 +108,9 @@ TEST(PeerCertificate, RefusedServersDeliverNothingOfTheirResponse)
         const ObserverPtr observer = NewObserver();
         Perform(PlainService(c.url, observer));
         EXPECT_TRUE(observer->body.empty());
-        EXPECT_EQ(c.headers, observer->headers.size());
+        EXPECT_EQ(c.redirected, !observer->headers.empty());
+        for (const Recorded& header : observer->headers)
+            EXPECT_EQ(302, header.http) << *header.header;
         const std::vector<Recorded> events = observer->Events();
         ASSERT_EQ(1u, events.size());
         EXPECT_EQ(hftp::AccessDenied, events[0].code);
