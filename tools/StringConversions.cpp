@@ -25,11 +25,6 @@ DWORD ToWideFlags(unsigned int codePage)
 {
     return codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
 }
-
-unsigned long LastError()
-{
-    return GetLastError();
-}
 #else
 bool IsKnownCodePage(unsigned int codePage)
 {
@@ -37,11 +32,6 @@ bool IsKnownCodePage(unsigned int codePage)
         return true;
     errno = EINVAL;
     return false;
-}
-
-unsigned long LastError()
-{
-    return static_cast<unsigned long>(errno);
 }
 #endif
 
@@ -114,36 +104,6 @@ bool WideToAnsi(const std::wstring& in, std::string& out)
 bool AnsiToWide(const std::string& in, std::wstring& out)
 {
     return NarrowToWide(in, out, AnsiCodePage);
-}
-
-std::string ConvertToUtf8(const std::wstring& text)
-{
-    if (text.empty())
-        return std::string();
-    std::string result;
-    if (!WideToUtf8(text, result)) {
-        const unsigned long error = LastError();
-        TOOLS_THROW_EXCEPTION(Error() << ErrorInfo::ErrorCodeInfo(error)
-                                      << ErrorInfo::ErrorCodeDescriptionInfo(
-                                             "Error converting from tstring to std::string (utf16->utf8)"),
-                              "StringTools");
-    }
-    return result;
-}
-
-std::wstring ConvertToUtf16(const std::string& text)
-{
-    if (text.empty())
-        return std::wstring();
-    std::wstring result;
-    if (!Utf8ToWide(text, result)) {
-        const unsigned long error = LastError();
-        TOOLS_THROW_EXCEPTION(Error() << ErrorInfo::ErrorCodeInfo(error)
-                                      << ErrorInfo::ErrorCodeDescriptionInfo(
-                                             "Error converting from std::string to tstring (utf8->utf16)"),
-                              "StringTools");
-    }
-    return result;
 }
 
 } // namespace StringTools

@@ -136,19 +136,6 @@ std::wstring GetTempDirectory()
     return std::wstring(buffer.data(), length);
 }
 
-std::wstring GetSystemDirectoryPath()
-{
-    std::vector<wchar_t> buffer(MAX_PATH);
-    UINT length = GetSystemDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
-    if (length >= buffer.size()) {
-        buffer.resize(length);
-        length = GetSystemDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
-    }
-    if (length == 0 || length >= buffer.size())
-        return std::wstring();
-    return std::wstring(buffer.data(), length);
-}
-
 DWORD GetModulePath(std::wstring& path)
 {
     return FileTools::Detail::ReadModuleFileName(0, path);
