@@ -17,7 +17,7 @@ if(WIN32)
   target_compile_definitions(corvane_boost INTERFACE BOOST_THREAD_USE_LIB BOOST_ALL_NO_LIB)
   target_include_directories(corvane_curl SYSTEM INTERFACE "${_target_dir}/include")
   target_compile_definitions(corvane_curl INTERFACE CURL_STATICLIB)
-  target_link_libraries(corvane_curl INTERFACE "${_target_dir}/lib/libcurl.a"
+  target_link_libraries(corvane_curl INTERFACE "${_target_dir}/lib/libcurl.a" "${_target_dir}/lib/libz.a"
     ws2_32 crypt32 bcrypt secur32 iphlpapi advapi32)
   target_link_libraries(corvane_boost_thread INTERFACE corvane_boost "${_target_dir}/lib/libboost_thread.a")
 else()

@@ -3,8 +3,9 @@ CORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CORVANE_CACHE="${CORVANE_CACHE:-$HOME/.cache/corvane}"
 CURL_VERSION=7.88.1
 BOOST_VERSION=1.74.0
-DEPS_RECIPE=1
-DEPS_DIR="$CORVANE_CACHE/deps-curl$CURL_VERSION-boost$BOOST_VERSION-r$DEPS_RECIPE"
+DEPS_RECIPE=2
+ZLIB_VERSION=1.2.13
+DEPS_DIR="$CORVANE_CACHE/deps-curl$CURL_VERSION-zlib$ZLIB_VERSION-boost$BOOST_VERSION-r$DEPS_RECIPE"
 # 64-bit Windows programs run under wine64, 32-bit ones under wine's 32-bit loader, each in a
 # prefix of its own (a 64-bit prefix runs no 32-bit program).
 WINE64=/usr/lib/wine/wine64
