@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Draws the installer banner (497 x 58, 24 bits per pixel) and writes it as a BMP file.
+"""Draws the installer banner (497 x 58) and writes it as a BMP file of 256 colours.
 
 Usage: make_banner.py OUTPUT.bmp
 
 Everything is drawn here from shapes: a gradient strip, the product icon, the product name
 and the word "Installation" in a small stroke font, and the logo. Edges are anti-aliased by
-sampling each pixel on a 4 x 4 grid. The output is byte-for-byte the same on every run.
+sampling each pixel on a 4 x 4 grid. The drawing's colours are reduced to a palette of 256 by
+median cut and the image is dithered onto it, which keeps the gradients smooth at a third of the
+bytes of 24 bits per pixel. The output is byte-for-byte the same on every run.
 """
 import math
 import struct
@@ -45,19 +47,74 @@ class Canvas:
                 paint = colour(x, y) if callable(colour) else colour
                 self.pixels[y][x] = mix(self.pixels[y][x], paint, alpha)
 
+    def rgb(self):
+        return [[tuple(clamp(c) for c in self.pixels[y][x]) for x in range(self.width)]
+                for y in range(self.height)]
+
     def bmp(self):
-        row_size = (self.width * 3 + 3) & ~3
+        """The image as an 8-bit BMP: palette by median cut, Floyd-Steinberg dithering."""
+        image_rgb = self.rgb()
+        palette = median_cut([p for row in image_rgb for p in row], 256)
+        nearest = Nearest(palette)
+        error = [[[0.0] * 3 for _ in range(self.width + 2)] for _ in range(self.height + 1)]
+        indices = []
+        for y in range(self.height):
+            row = []
+            for x in range(self.width):
+                wanted = [min(255.0, max(0.0, image_rgb[y][x][i] + error[y][x + 1][i])) for i in range(3)]
+                index = nearest(wanted)
+                row.append(index)
+                for i in range(3):
+                    e = wanted[i] - palette[index][i]
+                    error[y][x + 2][i] += e * 7 / 16
+                    error[y + 1][x][i] += e * 3 / 16
+                    error[y + 1][x + 1][i] += e * 5 / 16
+                    error[y + 1][x + 2][i] += e * 1 / 16
+            indices.append(row)
+        row_size = (self.width + 3) & ~3
         image = bytearray()
         for y in range(self.height - 1, -1, -1):
-            row = bytearray()
-            for r, g, b in self.pixels[y]:
-                row += bytes((clamp(b), clamp(g), clamp(r)))
-            row += b"\0" * (row_size - len(row))
-            image += row
-        info = struct.pack("<IiiHHIIiiII", 40, self.width, self.height, 1, 24, 0, len(image),
-                           2835, 2835, 0, 0)
-        header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(image), 0, 0, 14 + len(info))
-        return header + info + bytes(image)
+            image += bytes(indices[y]) + b"\0" * (row_size - self.width)
+        colours = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
+        colours += b"\0" * (4 * 256 - len(colours))
+        info = struct.pack("<IiiHHIIiiII", 40, self.width, self.height, 1, 8, 0, len(image),
+                           2835, 2835, 256, 0)
+        offset = 14 + len(info) + len(colours)
+        header = struct.pack("<2sIHHI", b"BM", offset + len(image), 0, 0, offset)
+        return header + info + colours + bytes(image)
+
+
+def median_cut(pixels, count):
+    """A palette of at most `count` colours: the box with the widest channel is split at its median."""
+    boxes = [sorted(pixels)]
+    while len(boxes) < count:
+        def spread(box):
+            return max(max(p[i] for p in box) - min(p[i] for p in box) for i in range(3))
+        candidates = [b for b in boxes if len(set(b)) > 1]
+        if not candidates:
+            break
+        box = max(candidates, key=lambda b: (spread(b) * len(b), len(b)))
+        boxes.remove(box)
+        channel = max(range(3), key=lambda i: max(p[i] for p in box) - min(p[i] for p in box))
+        box.sort(key=lambda p: p[channel])
+        middle = len(box) // 2
+        boxes += [box[:middle], box[middle:]]
+    return [tuple(round(sum(p[i] for p in box) / len(box)) for i in range(3)) for box in boxes]
+
+
+class Nearest:
+    """The index of the palette colour closest to a colour, remembered per rounded colour."""
+
+    def __init__(self, palette):
+        self.palette = palette
+        self.known = {}
+
+    def __call__(self, colour):
+        key = tuple(int(c) for c in colour)
+        if key not in self.known:
+            self.known[key] = min(range(len(self.palette)),
+                                  key=lambda i: sum((self.palette[i][c] - colour[c]) ** 2 for c in range(3)))
+        return self.known[key]
 
 
 def clamp(v):

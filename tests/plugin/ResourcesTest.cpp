@@ -193,7 +193,7 @@ TEST(Resources, BannerBitmap)
     memcpy(&header, resource.data, sizeof header);
     EXPECT_EQ(497, header.biWidth);
     EXPECT_EQ(58, header.biHeight);
-    EXPECT_EQ(24, header.biBitCount);
+    EXPECT_EQ(8, header.biBitCount);
     EXPECT_EQ(DWORD(BI_RGB), header.biCompression);
 
     HBITMAP loaded = LoadBitmapW(Window::GetModule().instance, MAKEINTRESOURCEW(IDB_BANNER));
