@@ -40,7 +40,8 @@ Hostile answers (each ends by closing the connection unless told otherwise):
   /manyheaders/COUNT        COUNT extra header lines, then 100 bytes (kept open)
   /loop                     302 to itself, forever
   /badchunk/N?kind=K        chunked body of N bytes broken as K: hex, huge, nocrlf, cut, noend, negative
-  /gzip/N                   N bytes sent with Content-Encoding: gzip (corrupt=1: broken deflate data)
+  /gzip/N                   N bytes sent with Content-Encoding: gzip (coding=deflate: a zlib stream
+                            as Content-Encoding: deflate; corrupt=1: broken deflate data)
   /trickle/N?delay=MS       N bytes, each sent on its own, MS milliseconds apart (default 1)
   /crl/ANY                  the test root's revocation list (with --tls-dir)
 
@@ -62,6 +63,7 @@ import subprocess
 import sys
 import threading
 import time
+import zlib
 from http import HTTPStatus
 from urllib.parse import parse_qsl, quote, urlsplit
 
@@ -467,12 +469,18 @@ def scenario_badchunk(request, reply):
     return CLOSE
 
 
+CODINGS = {"gzip": gzip.compress, "deflate": zlib.compress}
+
+
 def scenario_gzip(request, reply):
-    data = gzip.compress(pattern_bytes(hostile_size(request)))
+    coding = request.query_value("coding", "gzip")
+    if coding not in CODINGS:
+        raise BadRequest(400, "coding is one of " + ", ".join(sorted(CODINGS)))
+    data = CODINGS[coding](pattern_bytes(hostile_size(request)))
     if request.int_query("corrupt", 0):
         middle = len(data) // 2
         data = data[:10] + bytes(b ^ 0x5A for b in data[10:middle]) + data[middle:]
-    reply.head(200, [OCTETS, "Content-Encoding: gzip", "Content-Length: %d" % len(data)])
+    reply.head(200, [OCTETS, "Content-Encoding: " + coding, "Content-Length: %d" % len(data)])
     reply.body(data)
     return KEEP
 

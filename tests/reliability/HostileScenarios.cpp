@@ -3,8 +3,6 @@
 #include "hftp/EventCode.h"
 #include "tests/support/TestServer.h"
 
-#include <curl/curl.h>
-
 namespace corvane {
 namespace test {
 
@@ -25,11 +23,6 @@ Scenario SpoilingConnection(Scenario scenario)
 {
     scenario.spoilsConnection = true;
     return scenario;
-}
-
-bool DecodesGzip()
-{
-    return (curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_LIBZ) != 0;
 }
 
 } // namespace
@@ -94,9 +87,10 @@ std::vector<Scenario> HostileScenarios()
         Plain("chunk without its line end", "/badchunk/1000?kind=nocrlf", TransferBroken),
         Plain("chunk shorter than its size", "/badchunk/1000?kind=cut", TransferBroken),
         Plain("chunks without the last chunk", "/badchunk/1000?kind=noend", TransferBroken),
-        Plain("gzip body", "/gzip/100000", DecodesGzip() ? Completed : OtherError,
-              DecodesGzip() ? PatternBody(100000) : ""),
+        Plain("gzip body", "/gzip/100000", Completed, PatternBody(100000)),
+        Plain("deflate body", "/gzip/100000?coding=deflate", Completed, PatternBody(100000)),
         Plain("broken gzip body", "/gzip/100000?corrupt=1", OtherError),
+        Plain("broken deflate body", "/gzip/100000?coding=deflate&corrupt=1", OtherError),
         Plain("body one byte at a time", "/trickle/2000", Completed, PatternBody(2000)),
     };
     return table;
