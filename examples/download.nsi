@@ -6,8 +6,13 @@ Unicode true
 !ifndef ARCH
   !define ARCH x86-unicode
 !endif
+; The plug-in next to this script: in the release package (Plugins\ARCH) or in the source tree (dist\ARCH).
 !ifndef DLL
-  !define DLL "..\dist\${ARCH}\Corvane.dll"
+  !if /FileExists "${__FILEDIR__}\..\..\Plugins\${ARCH}\Corvane.dll"
+    !define DLL "${__FILEDIR__}\..\..\Plugins\${ARCH}\Corvane.dll"
+  !else
+    !define DLL "${__FILEDIR__}\..\dist\${ARCH}\Corvane.dll"
+  !endif
 !endif
 !ifndef URL
   !error "define URL, e.g. makensis -DURL=https://example.org/setup.bin download.nsi"

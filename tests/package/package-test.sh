@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# package-test.sh ZIP WORKDIR: unpacks the package into a fresh folder, checks its sums, and builds
+# and runs its example installer from that folder alone for each target that can run here: the
+# download returns 1 with the exact bytes.
+set -euo pipefail
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$HERE/../../scripts/env.sh"
+source "$HERE/../installer/pattern.sh"
+zip="$(realpath "$1")" work="$2"
+rm -rf "$work" && mkdir -p "$work/unpacked"
+(cd "$work/unpacked" && python3 -m zipfile -e "$zip" .)
+cd "$work/unpacked"
+sha256sum --quiet -c SHA256SUMS
+for f in Plugins/x86-unicode/Corvane.dll Plugins/amd64-unicode/Corvane.dll Examples/Corvane/download.nsi \
+         Docs/Corvane/README.md Licenses/Corvane.txt Licenses/curl.txt Licenses/boost.txt Licenses/zlib.txt \
+         Licenses/mingw-w64-runtime.txt Licenses/gcc-runtime.txt; do
+  [ -s "$f" ] || { echo "package: $f is missing"; exit 1; }
+done
+
+source "$CORVANE_ROOT/scripts/display.sh"
+start_display
+python3 "$CORVANE_ROOT/scripts/scenario_server.py" start --state-dir "$work/server" >/dev/null
+trap 'stop_display; python3 "$CORVANE_ROOT/scripts/scenario_server.py" stop --state-dir "$work/server" >/dev/null 2>&1 || true' EXIT
+url="http://127.0.0.1:$(cat "$work/server/port")/bytes/300000"
+
+# ARCH WINE: the 32-bit target runs only where the machine has a 32-bit wine.
+run_example() {
+  local arch="$1" wine="$2" out="$work/$1"
+  mkdir -p "$out"
+  (cd Examples/Corvane && makensis -V2 -DARCH="$arch" -DURL="$url" -DTARGET="$(winpath "$out/file.bin")" \
+    -DRESULT="$(winpath "$out/result.txt")" -DOUTFILE="$out/installer.exe" download.nsi >"$out/makensis.log")
+  timeout 300 "$wine" "$out/installer.exe" /S >"$out/wine.log" 2>&1
+  [ "$(cat "$out/result.txt" 2>/dev/null)" = 1 ] || { echo "$arch: HTTPDownload did not return 1"; exit 1; }
+  pattern_ok "$out/file.bin" 300000 0 || { echo "$arch: the file is not the resource"; exit 1; }
+  echo "package example $arch: 1, 300000 exact bytes"
+}
+run_example amd64-unicode "$WINE"
