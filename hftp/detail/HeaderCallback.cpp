@@ -5,8 +5,6 @@
 #include "hftp/detail/Service.h"
 
 #include <algorithm>
-#include <boost/algorithm/string/predicate.hpp>
-#include <boost/algorithm/string/trim.hpp>
 #include <boost/optional.hpp>
 #include <cctype>
 #include <cerrno>
@@ -24,12 +22,25 @@ const std::string RangeName = "Content-Range";
 const std::string LengthName = "Content-Length";
 const std::string LocationName = "Location";
 
+// Header names are ASCII tokens: compared without the C++ locales, which would weigh more
+// than the rest of the plug-in.
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool StartsWithNoCase(const std::string& line, const std::string& name)
+{
+    return line.size() >= name.size() &&
+           std::equal(name.begin(), name.end(), line.begin(),
+                      [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+}
+
 // The value of a header line with this name: the name in any case at the line's start, then
 // the colon. A name inside another line's value is not that line's name.
 boost::optional<std::string> FieldValue(const std::string& line, const std::string& name)
 {
-    if (line.size() <= name.size() || line[name.size()] != ':' ||
-        !boost::algorithm::istarts_with(line, name))
+    if (line.size() <= name.size() || line[name.size()] != ':' || !StartsWithNoCase(line, name))
         return boost::none;
     return line.substr(name.size() + 1);
 }
@@ -202,7 +213,7 @@ void Service::NoteLocation(const std::string& line)
 {
     const boost::optional<std::string> value = FieldValue(line, LocationName);
     if (value && !redirectNamed)
-        redirectNamed = !boost::algorithm::trim_copy(*value).empty();
+        redirectNamed = value->find_first_not_of(" \t\r\n\v\f") != std::string::npos;
 }
 
 // At the end of a head, outside request mode: only a 2xx answer is the resource. libcurl goes

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # package-test.sh ZIP WORKDIR: unpacks the package into a fresh folder, checks its sums, and builds
-# and runs its example installer from that folder alone for each target that can run here: the
-# download returns 1 with the exact bytes.
+# and runs its example installer from that folder alone for both targets (x86-unicode in the 32-bit
+# prefix): the download returns 1 with the exact bytes.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/../../scripts/env.sh"
@@ -23,15 +23,16 @@ python3 "$CORVANE_ROOT/scripts/scenario_server.py" start --state-dir "$work/serv
 trap 'stop_display; python3 "$CORVANE_ROOT/scripts/scenario_server.py" stop --state-dir "$work/server" >/dev/null 2>&1 || true' EXIT
 url="http://127.0.0.1:$(cat "$work/server/port")/bytes/300000"
 
-# ARCH WINE: the 32-bit target runs only where the machine has a 32-bit wine.
-run_example() {
-  local arch="$1" wine="$2" out="$work/$1"
+run_example() { # NSIS target
+  local arch="$1" out="$work/$1"
+  wine_for "$arch"
   mkdir -p "$out"
   (cd Examples/Corvane && makensis -V2 -DARCH="$arch" -DURL="$url" -DTARGET="$(winpath "$out/file.bin")" \
     -DRESULT="$(winpath "$out/result.txt")" -DOUTFILE="$out/installer.exe" download.nsi >"$out/makensis.log")
-  timeout 300 "$wine" "$out/installer.exe" /S >"$out/wine.log" 2>&1
+  WINEPREFIX="$WINEPREFIX" timeout 600 "$WINE" "$out/installer.exe" /S >"$out/wine.log" 2>&1
   [ "$(cat "$out/result.txt" 2>/dev/null)" = 1 ] || { echo "$arch: HTTPDownload did not return 1"; exit 1; }
   pattern_ok "$out/file.bin" 300000 0 || { echo "$arch: the file is not the resource"; exit 1; }
   echo "package example $arch: 1, 300000 exact bytes"
 }
-run_example amd64-unicode "$WINE"
+run_example amd64-unicode
+run_example x86-unicode
