@@ -6,7 +6,7 @@ set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/../../scripts/env.sh"
 source "$HERE/../installer/pattern.sh"
-zip="$(realpath "$1")" work="$2"
+zip="$(realpath "$1")" work="$(realpath -m "$2")"
 rm -rf "$work" && mkdir -p "$work/unpacked"
 (cd "$work/unpacked" && python3 -m zipfile -e "$zip" .)
 cd "$work/unpacked"
