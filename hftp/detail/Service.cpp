@@ -195,7 +195,7 @@ void Service::SetupHandle()
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, static_cast<void*>(this));
     curl_easy_setopt(easy, CURLOPT_MAXCONNECTS, 10L);
     SetupRange();
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(MaxBlockSize));
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, ReceiveBufferSize());
     SetupRequestBody();
     SetupRequestMode();
     if (headerList)

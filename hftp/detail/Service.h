@@ -27,6 +27,9 @@ class Service : public IService, private boost::noncopyable
 public:
     // Body events are never larger than this.
     static constexpr std::size_t MaxBlockSize = 4096;
+    // libcurl reads this much at a time (its largest buffer): one receive per block would make
+    // a transfer many times slower where every receive is a system call round trip.
+    static constexpr long LargestReceiveBuffer = 512 * 1024;
 
     // Plain: a GET with extra request header lines.
     Service(const std::string& url, boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
@@ -110,6 +113,7 @@ private:
     // Body handling (WriteCallback.cpp).
     std::size_t ReceiveBody(const char* data, std::size_t size);
     void ApplyReceiveSpeed();
+    long ReceiveBufferSize() const;
     std::size_t DeliverRange(const char* data, std::size_t size);
     bool Deliver(const char* data, std::size_t size);
     std::size_t Stop();

@@ -28,16 +28,28 @@ std::size_t Service::ReceiveBody(const char* data, std::size_t size)
 {
     if (finished || !observer)
         return size;
-    ApplyReceiveSpeed();
     if (IsClipping())
         return DeliverRange(data, size);
     return Deliver(data, size) ? size : Stop();
 }
 
+// Asked before every block, so that a new limit holds from the next read on.
 void Service::ApplyReceiveSpeed()
 {
     const curl_off_t limit = observer->GetMaxReceiveSpeed();
     curl_easy_setopt(handle.get(), CURLOPT_MAX_RECV_SPEED_LARGE, limit);
+}
+
+// Under a receive speed limit a whole large buffer would arrive at once and then be paid for
+// with a long pause; reads of one second's worth keep the pace even.
+long Service::ReceiveBufferSize() const
+{
+    if (!observer)
+        return LargestReceiveBuffer;
+    const std::uint64_t limit = observer->GetMaxReceiveSpeed();
+    if (limit == 0)
+        return LargestReceiveBuffer;
+    return static_cast<long>(std::clamp<std::uint64_t>(limit, MaxBlockSize, LargestReceiveBuffer));
 }
 
 // Passes over the body bytes before the range, delivers the range's bytes and stops once
@@ -64,13 +76,15 @@ std::size_t Service::DeliverRange(const char* data, std::size_t size)
     return skip + length;
 }
 
-// One data event per block of at most MaxBlockSize bytes; false when the observer said stop.
+// libcurl hands over whole large reads: one data event per block of at most MaxBlockSize
+// bytes; false when the observer said stop.
 bool Service::Deliver(const char* data, std::size_t size)
 {
     if (sizeOnly)
         return true;
     for (std::size_t offset = 0; offset < size; offset += MaxBlockSize)
     {
+        ApplyReceiveSpeed();
         const std::size_t block = std::min(MaxBlockSize, size - offset);
         DataChunk chunk(data + offset, static_cast<std::uint32_t>(block), DataReceived, totalSize,
                         lastHeader, boost::none, httpStatus);

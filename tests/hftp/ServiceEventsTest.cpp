@@ -241,6 +241,8 @@ TEST(ServiceEvents, ObserverStopsTheTransferQuietly)
          [](const ObserverPtr& o) { return RangeService(ServerUrl("/bytes/1000"), 0, 0, o); }, 0},
         {"first block refused", -1, 0,
          [](const ObserverPtr& o) { return PlainService(ServerUrl("/bytes/100000"), o); }, 1},
+        {"block in the middle of a large read refused", -1, 5,
+         [](const ObserverPtr& o) { return PlainService(ServerUrl("/bytes/1000000"), o); }, 6},
         {"block that completes a range refused", -1, 0,
          [](const ObserverPtr& o) { return RangeService(ServerUrl("/norange/10000"), 0, 99, o); }, 1},
     };
@@ -304,7 +306,8 @@ TEST(ServiceEvents, ReceiveSpeedIsAskedBeforeEveryBlock)
     PerformAndDestroy(PlainService(ServerUrl("/slow/32768/65536"), observer));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(observer->body == PatternBody(32768));
-    EXPECT_EQ(static_cast<int>(observer->blocks), observer->speedQueries);
+    // Once more when the transfer is set up: the limit also bounds libcurl's reads.
+    EXPECT_EQ(static_cast<int>(observer->blocks) + 1, observer->speedQueries);
     // 32 KiB at 8 KiB/s: a lower bound that a slow machine cannot break.
     EXPECT_GE(elapsed, std::chrono::seconds(2));
 }

@@ -64,6 +64,9 @@ TEST(ServiceRange, DeliversExactlyTheRequestedBytes)
         {"/norange/10000", 9000, -1, 9000, 1000, 10000, CURLE_OK},
         {"/norange/10000", 9500, 10499, 9500, 500, 10000, CURLE_OK},
         {"/bytes/10000?mode=chunked", 4000, 8999, 4000, 5000, 0, CURLE_WRITE_ERROR},
+        // Ranges that start and end inside libcurl's large reads, off any block boundary.
+        {"/range/1000000", 3, 600002, 3, 600000, 1000000, CURLE_OK},
+        {"/norange/1000000", 5000, 104999, 5000, 100000, 1000000, CURLE_WRITE_ERROR},
     };
     for (const Case& c : cases)
     {
