@@ -16,8 +16,11 @@ DownloadObserver::DownloadObserver(const std::wstring& path, ProgressDialog* dia
 {
 }
 
+// What was taken still reaches the file, as if every block had been written on arrival.
 DownloadObserver::~DownloadObserver()
 {
+    if (IsOpen())
+        Flush();
     CloseFile();
 }
 
@@ -37,7 +40,7 @@ bool DownloadObserver::OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus*
     case hftp::TransferBroken:
     case hftp::OtherError:
     case hftp::NotFound:
-        return OnFailed();
+        return Abandon();
     default:
         // Not an outcome the transfer delivers; the file stays as it is until destruction.
         Announce(failed);
@@ -61,12 +64,9 @@ bool DownloadObserver::OnData(const hftp::IDataAccessor& data)
         Announce(failed);
         return false;
     }
-    if (!Write(data)) {
-        CloseFile();
-        DeleteFileW(path.c_str());
-        Announce(failed);
-        return false;
-    }
+    if (pending.size() + data.GetSize() > PieceSize && !Flush())
+        return Abandon();
+    pending.insert(pending.end(), data.GetData(), data.GetData() + data.GetSize());
     bytesWritten += data.GetSize();
     ShowProgress(data.GetTotalSize());
     return true;
@@ -79,12 +79,14 @@ bool DownloadObserver::OnCompleted()
         Announce(failed);
         return true;
     }
+    if (!Flush())
+        return Abandon();
     CloseFile();
     Announce(completed);
     return true;
 }
 
-bool DownloadObserver::OnFailed()
+bool DownloadObserver::Abandon()
 {
     CloseFile();
     DeleteFileW(path.c_str());
@@ -101,14 +103,20 @@ bool DownloadObserver::OpenFile()
 {
     file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (IsOpen())
+        pending.reserve(PieceSize);
     return IsOpen();
 }
 
-bool DownloadObserver::Write(const hftp::IDataAccessor& data)
+bool DownloadObserver::Flush()
 {
+    if (pending.empty())
+        return true;
+    const DWORD size = static_cast<DWORD>(pending.size());
     DWORD written = 0;
-    return WriteFile(file, data.GetData(), data.GetSize(), &written, nullptr) &&
-           written == data.GetSize();
+    const bool whole = WriteFile(file, pending.data(), size, &written, nullptr) && written == size;
+    pending.clear();
+    return whole;
 }
 
 void DownloadObserver::CloseFile()
@@ -116,6 +124,7 @@ void DownloadObserver::CloseFile()
     if (IsOpen())
         CloseHandle(file);
     file = INVALID_HANDLE_VALUE;
+    std::vector<char>().swap(pending);
 }
 
 void DownloadObserver::ShowProgress(std::int64_t totalSize)

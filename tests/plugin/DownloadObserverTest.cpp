@@ -25,12 +25,6 @@ bool Feed(DownloadObserver& observer, int code, const std::string& bytes = std::
     return observer.OnEvent(&chunk, &chunk);
 }
 
-bool FeedRaw(DownloadObserver& observer, const char* data, std::uint32_t size)
-{
-    hftp::DataChunk chunk(data, size, hftp::DataReceived, 0, boost::none, boost::none, 200);
-    return observer.OnEvent(&chunk, &chunk);
-}
-
 class DownloadObserverTest : public ::testing::Test
 {
 protected:
@@ -161,14 +155,41 @@ TEST_F(DownloadObserverTest, TargetThatCannotBeCreatedFailsTheDownload)
     EXPECT_TRUE(empty.IsFailed());
 }
 
-TEST_F(DownloadObserverTest, FailedWriteDeletesThePartialFile)
+TEST_F(DownloadObserverTest, BodyLargerThanAPieceArrivesWholeBeforeCompletion)
 {
+    const std::string body = std::string(3 * 1024 * 1024 + 100, 'b') + "end";
     DownloadObserver observer(path, nullptr);
-    EXPECT_TRUE(Feed(observer, hftp::DataReceived, "first block"));
-    // A block the system cannot read from: WriteFile fails.
-    EXPECT_FALSE(FeedRaw(observer, reinterpret_cast<const char*>(16), 4096));
-    EXPECT_TRUE(observer.IsFailed());
-    EXPECT_FALSE(Exists());
+    for (std::size_t offset = 0; offset < body.size(); offset += 4096)
+        ASSERT_TRUE(Feed(observer, hftp::DataReceived, body.substr(offset, 4096)));
+    EXPECT_TRUE(Feed(observer, hftp::Completed));
+    EXPECT_TRUE(observer.IsCompleted());
+    EXPECT_TRUE(Contents() == body) << Contents().size();
+}
+
+// The target is a pipe whose reading end goes away: every later write fails, either when a
+// gathered piece is written during the download or in the last write before completion.
+TEST_F(DownloadObserverTest, FailedWriteFailsTheDownload)
+{
+    for (const bool duringDownload : {true, false}) {
+        SCOPED_TRACE(duringDownload);
+        const std::wstring pipe = L"\\\\.\\pipe\\corvane-observer-" + std::to_wstring(GetCurrentProcessId());
+        HANDLE reader = CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0,
+                                         4096, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, reader);
+        DownloadObserver observer(pipe, nullptr);
+        EXPECT_TRUE(Feed(observer, hftp::DataReceived, "first block"));
+        CloseHandle(reader);
+        if (duringDownload) {
+            const std::string block(4096, 'x');
+            bool taken = true;
+            for (int i = 0; i < 1024 && taken; ++i)
+                taken = Feed(observer, hftp::DataReceived, block);
+            EXPECT_FALSE(taken) << "a piece of 1 MiB was written";
+        }
+        Feed(observer, hftp::Completed);
+        EXPECT_TRUE(observer.IsFailed());
+        EXPECT_FALSE(observer.IsCompleted());
+    }
 }
 
 // A hidden window standing for the progress dialog's, to count what the observer posts.
