@@ -31,7 +31,7 @@ public:
         worker->Detach(typename WorkerType::Action());
     }
 
-    void Post(Job job)
+    void Post(Job&& job)
     {
         worker->Post(std::move(job));
     }

@@ -33,7 +33,7 @@ public:
         worker->Detach(&DoNothing);
     }
 
-    void Post(Job job)
+    void Post(Job&& job)
     {
         worker->Post(std::move(job));
     }

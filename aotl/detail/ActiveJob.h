@@ -4,7 +4,11 @@
 #include "aotl/disposed_exception.h"
 
 #include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+#include <memory>
 #include <utility>
+#include <variant>
 
 namespace AOTL {
 namespace detail {
@@ -18,6 +22,8 @@ public:
     typedef boost::function<void()> Action;
     // Takes the error by reference: a copy as a plain E would drop its text.
     typedef boost::function<void(const E&)> ErrorAction;
+    // Work on an object the job refers to weakly, given the object's address.
+    typedef boost::function<void(void*)> ObjectAction;
 
     ActiveJob()
         : target(0)
@@ -27,9 +33,40 @@ public:
     ActiveJob(void* target, Action work, ErrorAction onError, Action onDisposed)
         : target(target)
         , work(std::move(work))
-        , onError(std::move(onError))
-        , onDisposed(std::move(onDisposed))
+        , handlers(Handlers::Make(std::move(onError), std::move(onDisposed)))
     {
+    }
+
+    // A job whose work acts on an object that may be gone by the time it runs: the job refers
+    // to it weakly through guard, and a job that finds it gone takes the disposed action. The
+    // weak reference lives in the job rather than in the work, so that a member call fits the
+    // callable's own storage and posting allocates nothing.
+    ActiveJob(void* target, boost::weak_ptr<void> guard, ObjectAction work, ErrorAction onError,
+        Action onDisposed)
+        : target(target)
+        , guard(std::move(guard))
+        , work(std::move(work))
+        , handlers(Handlers::Make(std::move(onError), std::move(onDisposed)))
+    {
+    }
+
+    ActiveJob(const ActiveJob& other)
+        : target(other.target)
+        , guard(other.guard)
+        , work(other.work)
+        , handlers(other.handlers ? new Handlers(*other.handlers) : 0)
+    {
+    }
+
+    ActiveJob(ActiveJob&&) = default;
+
+    ActiveJob& operator=(ActiveJob other)
+    {
+        target = other.target;
+        guard = std::move(other.guard);
+        work = std::move(other.work);
+        handlers = std::move(other.handlers);
+        return *this;
     }
 
     // The object the job acts on (null for a job that creates it); the worker never reads it.
@@ -41,13 +78,42 @@ public:
     // Runs the work; nothing it throws leaves this call except from the error actions.
     void Execute() const
     {
-        if (!work)
+        if (const Action* plain = std::get_if<Action>(&work)) {
+            if (*plain)
+                Run(*plain);
+            return;
+        }
+        const ObjectAction& call = std::get<ObjectAction>(work);
+        if (!call)
+            return;
+        // Held until the work returns: the work may release the object's last owner.
+        const boost::shared_ptr<void> object = guard.lock();
+        if (!object) {
+            Disposed();
+            return;
+        }
+        Run([&call, &object] { call(object.get()); });
+    }
+
+    // Hands a text-only copy of error to the error action.
+    void Fail(const E& error) const
+    {
+        if (!handlers || !handlers->onError)
             return;
         try {
-            work();
+            handlers->onError(ErrorCopy<E>(error.what()));
         } catch (const boost::disposed_exception&) {
-            if (onDisposed)
-                onDisposed();
+        }
+    }
+
+private:
+    template <class Work>
+    void Run(const Work& run) const
+    {
+        try {
+            run();
+        } catch (const boost::disposed_exception&) {
+            Disposed();
         } catch (const E& error) {
             Fail(error);
         } catch (...) {
@@ -55,22 +121,31 @@ public:
         }
     }
 
-    // Hands a text-only copy of error to the error action.
-    void Fail(const E& error) const
+    void Disposed() const
     {
-        if (!onError)
-            return;
-        try {
-            onError(ErrorCopy<E>(error.what()));
-        } catch (const boost::disposed_exception&) {
-        }
+        if (handlers && handlers->onDisposed)
+            handlers->onDisposed();
     }
 
-private:
+    // The error and disposed actions, kept apart from the job: most jobs have neither, and a
+    // small job is cheap to queue.
+    struct Handlers
+    {
+        static std::unique_ptr<Handlers> Make(ErrorAction onError, Action onDisposed)
+        {
+            if (!onError && !onDisposed)
+                return nullptr;
+            return std::unique_ptr<Handlers>(new Handlers{std::move(onError), std::move(onDisposed)});
+        }
+
+        ErrorAction onError;
+        Action onDisposed;
+    };
+
     void* target;
-    Action work;
-    ErrorAction onError;
-    Action onDisposed;
+    boost::weak_ptr<void> guard;
+    std::variant<Action, ObjectAction> work;
+    std::unique_ptr<Handlers> handlers;
 };
 
 } // namespace detail

@@ -8,6 +8,7 @@
 #include <boost/bind/bind.hpp>
 #include <boost/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
 #include <type_traits>
 #include <utility>
 
@@ -54,11 +55,13 @@ public:
         object.reset();
     }
 
-    // Queues f; its errors, and its run on an object already gone, are dropped.
+    // Queues f; its errors, and its run on an object already gone, are dropped. The job holds
+    // the object weakly and runs f only while it still exists.
     template <class F>
     void Post(const F& f)
     {
-        policy.Post(Job(object.get(), WeakCall<T, void>(object, f), typename Job::ErrorAction(),
+        policy.Post(Job(object.get(), boost::weak_ptr<void>(object),
+            [f](void* target) { f(*static_cast<T*>(target)); }, typename Job::ErrorAction(),
             typename Job::Action()));
     }
 

@@ -12,6 +12,7 @@
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
+#include <atomic>
 #include <deque>
 #include <utility>
 
@@ -54,8 +55,13 @@ public:
         thread.reset();
     }
 
-    // Taken by value: the copy is made before the lock, which is held only for the move.
-    void Post(Job job)
+    // A copy is made before the lock, which is held only for the move.
+    void Post(const Job& job)
+    {
+        Post(Job(job));
+    }
+
+    void Post(Job&& job)
     {
         Lock lock(mutex);
         jobs.push_back(std::move(job));
@@ -99,31 +105,43 @@ private:
         condition.timed_wait(lock, WorkerPolicy::WaitDeadline());
     }
 
+    // Also read between the jobs of a batch, without the lock: both are written under it.
     bool Finished() const
     {
-        return stopping && clientCount == 0;
+        return stopping.load(std::memory_order_acquire) && clientCount.load(std::memory_order_acquire) == 0;
     }
 
+    // Takes every queued job at once, so that posters and the worker meet at the lock once per
+    // batch rather than once per job. Jobs taken but not run yet stay in the worker (taken),
+    // which drops them unrun when it stops, as it does with the queue.
     void Run()
     {
         const ThreadPtr self = OpenGate();
-        for (;;) {
-            Job job;
-            {
-                Lock lock(mutex);
-                while (jobs.empty() && !Finished())
-                    Wait(lock);
+        while (TakeJobs()) {
+            while (!taken.empty()) {
                 if (Finished())
                     return;
-                job = std::move(jobs.front());
-                jobs.pop_front();
+                Job job = std::move(taken.front());
+                taken.pop_front();
+                job.Execute();
+                // Only our reference left: the job destroyed this worker. Touch nothing of it;
+                // dropping self detaches the thread, which then ends by itself.
+                if (self.use_count() == 1)
+                    return;
             }
-            job.Execute();
-            // Only our reference left: the job destroyed this worker. Touch nothing of it;
-            // dropping self detaches the thread, which then ends by itself.
-            if (self.use_count() == 1)
-                return;
         }
+    }
+
+    // False when the worker is to stop.
+    bool TakeJobs()
+    {
+        Lock lock(mutex);
+        while (jobs.empty() && !Finished())
+            Wait(lock);
+        if (Finished())
+            return false;
+        jobs.swap(taken);
+        return true;
     }
 
     ThreadPtr OpenGate()
@@ -153,11 +171,13 @@ private:
         thread->Join();
     }
 
-    boost::uint32_t clientCount;
+    std::atomic<boost::uint32_t> clientCount;
     std::deque<Job> jobs;
+    // The batch being run; only the worker thread touches it while it runs.
+    std::deque<Job> taken;
     boost::mutex mutex;
     boost::condition_variable condition;
-    bool stopping;
+    std::atomic<bool> stopping;
     bool started;
     ThreadPtr thread;
     Platform::ThreadId threadId;
