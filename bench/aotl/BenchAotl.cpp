@@ -1,6 +1,7 @@
 // Throughput of Post and latency of a synchronous Call on an active object, each against a
 // plain queue of boost::function jobs under one mutex and condition variable.
 #include "aotl/aotl.h"
+#include "bench/support/Figure.h"
 
 #include <boost/bind/bind.hpp>
 #include <boost/function.hpp>
@@ -259,29 +260,34 @@ std::pair<double, double> Medians(const A& aotl, const B& plain)
     return std::make_pair(a[repetitions / 2], b[repetitions / 2]);
 }
 
+using corvane::bench::Better;
+using corvane::bench::Figure;
+
 template <class Rate>
-void ReportRate(const char* name, const Rate& rate, int posters)
+void ReportRate(const char* key, const char* name, const Rate& rate, int posters)
 {
     const std::pair<double, double> m =
         Medians([&rate, posters] { return rate(posters); }, [posters] { return PlainPostRate(posters); });
-    std::printf("%s: AOTL %.0f jobs/s, baseline %.0f jobs/s, ratio %.2f\n", name, m.first, m.second,
-        m.first / m.second);
+    Figure(key, m.first / m.second, Better::Higher,
+        "%s, jobs per second against a mutex+condition queue of boost::function jobs: %.0f / %.0f", name, m.first,
+        m.second);
 }
 
 void ReportRoundTrip()
 {
     const std::pair<double, double> m = Medians(&AotlRoundTrip, &PlainRoundTrip);
-    std::printf("ActiveObject::Call round trip: AOTL %.1f us, baseline %.1f us, ratio %.2f\n", m.first, m.second,
-        m.first / m.second);
+    Figure("call-round-trip", m.first / m.second, Better::Lower,
+        "ActiveObject::Call round trip against a posted job filling a result cell: %.1f us / %.1f us", m.first,
+        m.second);
 }
 
 } // namespace
 
 int main()
 {
-    ReportRate("ActiveObject::Post from 1 thread", &AotlPostRate, 1);
-    ReportRate("ActiveObject::Post from 4 threads", &AotlPostRate, 4);
-    ReportRate("WorkerThread::Post from 1 thread", &WorkerPostRate, 1);
+    ReportRate("post-1-thread", "ActiveObject::Post from 1 thread", &AotlPostRate, 1);
+    ReportRate("post-4-threads", "ActiveObject::Post from 4 threads", &AotlPostRate, 4);
+    ReportRate("worker-post-1-thread", "WorkerThread::Post from 1 thread", &WorkerPostRate, 1);
     ReportRoundTrip();
     return 0;
 }

@@ -1,6 +1,7 @@
 // One large body through Service::Perform with a counting observer, against a plain
 // curl_easy_perform of the same URL with libcurl's default buffer and a write function
 // that does nothing. Both run alternately in the same process against the scenario server.
+#include "bench/support/Figure.h"
 #include "hftp/EventCode.h"
 #include "hftp/IObserver.h"
 #include "hftp/ProxyInfo.h"
@@ -110,9 +111,10 @@ int main()
             }
         }
         const double e = Median(engine), r = Median(reference);
-        std::printf("256 MiB body: engine %.0f MiB/s (%.3f s, %llu blocks), plain curl_easy_perform %.0f MiB/s "
-                    "(%.3f s), time ratio engine/plain %.2f\n",
-                    MiBPerSecond(e), e, static_cast<unsigned long long>(blocks), MiBPerSecond(r), r, e / r);
+        corvane::bench::Figure("engine-vs-plain", e / r, corvane::bench::Better::Lower,
+                               "256 MiB through Service::Perform (%.0f MiB/s, %.3f s, %llu blocks) / plain "
+                               "curl_easy_perform (%.0f MiB/s, %.3f s), time ratio",
+                               MiBPerSecond(e), e, static_cast<unsigned long long>(blocks), MiBPerSecond(r), r);
         return 0;
     }
     catch (const std::exception& error)

@@ -2,9 +2,11 @@
 // scenario server:
 // (a) one 256 MiB body: pooled, as a loner, and through a plain curl_easy_perform with
 //     libcurl's default buffer;
-// (b) 200 bodies of 64 KiB at once: pooled, and driven by one thread with curl_multi_poll;
+// (b) 200 bodies of 64 KiB at once: pooled, and driven by one thread with curl_multi_poll; the
+//     pool cold (created for the round and torn down after it, as the plug-in has it) and warm;
 // (c) the idle cost of the ticker: the process's CPU time while it holds one idle services
 //     manager for 10 s.
+#include "bench/support/Figure.h"
 #include "hftp/EventCode.h"
 #include "hftp/IObserver.h"
 #include "hftp/ServiceFactory.h"
@@ -146,7 +148,9 @@ double Plain(const std::string& url)
     return Since(start);
 }
 
-double ManyPooled(const std::string& url)
+// Cold: the round ends with the teardown that follows every download of the plug-in, so the
+// next round starts without a pool.
+double ManyPooled(const std::string& url, bool cold)
 {
     const Clock::time_point start = Clock::now();
     hftp::ServiceFactory factory;
@@ -160,10 +164,12 @@ double ManyPooled(const std::string& url)
     for (const ObserverPtr& observer : observers)
         Check(observer->WaitForEnd(smallSize), "a pooled service");
     services.clear();
+    if (cold)
+        hftp::detail::TearDownProcessObjects();
     return Since(start);
 }
 
-// The same transfers, with the same block size, on one thread that waits for the sockets.
+// The same transfers with libcurl's default buffer, on one thread that waits for the sockets.
 double ManyPolled(const std::string& url)
 {
     const Clock::time_point start = Clock::now();
@@ -174,7 +180,6 @@ double ManyPolled(const std::string& url)
         CURL* easy = curl_easy_init();
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Discard);
-        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 4096L);
         curl_multi_add_handle(multi, easy);
         handles.push_back(easy);
     }
@@ -229,25 +234,41 @@ void CompareLarge()
     hftp::detail::TearDownProcessObjects();
     const double p = Median(pooled), l = Median(loner), r = Median(plain);
     const double mib = largeSize / (1024.0 * 1024.0);
-    std::printf("(a) 256 MiB body: pooled %.2f s (%.0f MiB/s), loner %.2f s (%.0f MiB/s), plain curl_easy_perform "
-                "%.2f s (%.0f MiB/s); time ratio pooled/plain %.2f, loner/plain %.2f, pooled/loner %.2f\n",
-                p, mib / p, l, mib / l, r, mib / r, p / r, l / r, p / l);
+    using corvane::bench::Better;
+    using corvane::bench::Figure;
+    Figure("pooled-vs-plain", p / r, Better::Lower,
+           "256 MiB pooled (%.2f s, %.0f MiB/s) / plain curl_easy_perform (%.2f s, %.0f MiB/s), time ratio", p,
+           mib / p, r, mib / r);
+    Figure("loner-vs-plain", l / r, Better::Lower,
+           "256 MiB as a loner (%.2f s, %.0f MiB/s) / plain curl_easy_perform, time ratio", l, mib / l);
+    Figure("pooled-vs-loner", p / l, Better::Lower, "256 MiB pooled / as a loner, time ratio");
 }
 
 void CompareMany()
 {
     const std::string url = corvane::test::ServerUrl("/bytes/" + std::to_string(smallSize));
-    std::vector<double> pooled, polled;
+    hftp::detail::TearDownProcessObjects();
+    std::vector<double> cold, warm, polled;
     for (int i = 0; i < smallRepetitions; ++i)
     {
-        pooled.push_back(ManyPooled(url));
+        cold.push_back(ManyPooled(url, true));
         polled.push_back(ManyPolled(url));
     }
+    ManyPooled(url, false);
+    for (int i = 0; i < smallRepetitions; ++i)
+        warm.push_back(ManyPooled(url, false));
     hftp::detail::TearDownProcessObjects();
-    const double p = Median(pooled), r = Median(polled);
-    std::printf("(b) 200 x 64 KiB at once: pooled %.3f s, one thread with curl_multi_poll %.3f s; time ratio "
-                "pooled/polled %.2f\n",
-                p, r, p / r);
+    const double c = Median(cold), w = Median(warm), r = Median(polled);
+    using corvane::bench::Better;
+    using corvane::bench::Figure;
+    Figure("many-pooled-cold-vs-polled", c / r, Better::Lower,
+           "200 x 64 KiB at once, pooled with the pool made for the round and torn down after it (%.3f s) / one "
+           "thread with curl_multi_poll (%.3f s), time ratio",
+           c, r);
+    Figure("many-pooled-warm-vs-polled", w / r, Better::Lower,
+           "200 x 64 KiB at once, pooled with the pool kept from an earlier round (%.3f s) / curl_multi_poll, "
+           "time ratio",
+           w);
 }
 
 void MeasureIdleTicker()
@@ -260,9 +281,8 @@ void MeasureIdleTicker()
     const double cpu = ProcessCpuSeconds() - cpuBefore;
     const double wall = Since(start);
     hftp::detail::TearDownProcessObjects();
-    std::printf("(c) idle services manager: %.3f CPU seconds in %.1f s of wall time, ratio %.5f (%.2f%% of one "
-                "core)\n",
-                cpu, wall, cpu / wall, 100 * cpu / wall);
+    corvane::bench::Figure("idle-cpu", 100 * cpu / wall, corvane::bench::Better::Lower,
+                           "idle services manager, %% of one core: %.3f CPU seconds in %.1f s", cpu, wall);
 }
 
 } // namespace

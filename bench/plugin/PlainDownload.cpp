@@ -1,5 +1,7 @@
-// plain_download URL: the reference transfer, libcurl's easy interface with its default buffer and
-// a write function that only counts. Prints the seconds taken and the bytes received.
+// plain_download URL FILE: the reference transfer, libcurl's easy interface with its default
+// buffer writing the body to FILE through stdio with a 1 MiB buffer, the size of the plug-in's
+// writes. Prints the seconds taken and the bytes received; fails when the transfer or a write
+// failed.
 #include <curl/curl.h>
 
 #include <chrono>
@@ -7,31 +9,46 @@
 
 namespace {
 
-size_t Count(char*, size_t size, size_t count, void* total)
+struct Target
 {
-    *static_cast<curl_off_t*>(total) += size * count;
-    return size * count;
+    std::FILE* file;
+    curl_off_t total;
+};
+
+size_t Write(char* data, size_t size, size_t count, void* target)
+{
+    Target& to = *static_cast<Target*>(target);
+    const size_t written = std::fwrite(data, size, count, to.file);
+    to.total += written * size;
+    return written * size;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: plain_download URL\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: plain_download URL FILE\n");
         return 2;
     }
     curl_global_init(CURL_GLOBAL_ALL);
-    CURL* handle = curl_easy_init();
-    curl_off_t total = 0;
-    curl_easy_setopt(handle, CURLOPT_URL, argv[1]);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Count);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &total);
     const auto start = std::chrono::steady_clock::now();
+    Target target = {std::fopen(argv[2], "wb"), 0};
+    if (!target.file) {
+        std::fprintf(stderr, "plain_download: cannot create %s\n", argv[2]);
+        return 1;
+    }
+    static char buffer[1024 * 1024];
+    std::setvbuf(target.file, buffer, _IOFBF, sizeof buffer);
+    CURL* handle = curl_easy_init();
+    curl_easy_setopt(handle, CURLOPT_URL, argv[1]);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Write);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &target);
     const CURLcode result = curl_easy_perform(handle);
+    const bool closed = std::fclose(target.file) == 0;
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     curl_easy_cleanup(handle);
     curl_global_cleanup();
-    std::printf("%.3f %lld\n", elapsed.count(), static_cast<long long>(total));
-    return result == CURLE_OK ? 0 : 1;
+    std::printf("%.3f %lld\n", elapsed.count(), static_cast<long long>(target.total));
+    return result == CURLE_OK && closed ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 ; Times one HTTPDownload call: writes "result milliseconds" to RESULT.
 Unicode true
-Target amd64-unicode
+Target ${NSIS_TARGET}
 SilentInstall silent
 RequestExecutionLevel user
 OutFile "${OUTFILE}"

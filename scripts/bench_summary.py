@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Reads the figure lines of a benchmark run and prints one Markdown table of every figure
+against its goal. Usage: bench_summary.py LOG [FAILED-BENCHMARK...]"""
+import datetime
+import os
+import platform
+import re
+import sys
+
+FIGURE = re.compile(r"^\[figure\] (\S+) (\S+) = (\S+) \((lower|higher) is better\): (.*)$")
+
+# key: (what, goal); a goal is (comparison, limit, unit), or None for a figure kept for reference.
+GOALS = {
+    "httpdownload-vs-plain": ("HTTPDownload in an installer / plain libcurl to a file, 256 MiB", ("<=", 1.2, "")),
+    "last-byte-to-return": ("last byte served → HTTPDownload returned", ("<=", 50, " ms")),
+    "engine-vs-plain": ("Service::Perform / plain curl_easy_perform, 256 MiB", ("<=", 1.2, "")),
+    "pooled-vs-plain": ("pooled / plain curl_easy_perform, 256 MiB", ("<=", 1.2, "")),
+    "loner-vs-plain": ("loner / plain curl_easy_perform, 256 MiB", ("<=", 1.2, "")),
+    "pooled-vs-loner": ("pooled / loner, 256 MiB", None),
+    "many-pooled-cold-vs-polled": ("200 × 64 KiB pooled, pool torn down each round / curl_multi_poll",
+                                   ("<=", 1.0, "")),
+    "many-pooled-warm-vs-polled": ("200 × 64 KiB pooled, pool kept / curl_multi_poll", ("<=", 1.0, "")),
+    "idle-cpu": ("idle services manager, CPU over 10 s", ("<=", 0.1, " % of a core")),
+    "post-1-thread": ("ActiveObject::Post / mutex+condition queue, 1 thread", (">=", 0.8, "")),
+    "post-4-threads": ("ActiveObject::Post / mutex+condition queue, 4 threads", (">=", 0.8, "")),
+    "worker-post-1-thread": ("WorkerThread::Post / mutex+condition queue, 1 thread", None),
+    "call-round-trip": ("ActiveObject::Call round trip / posted job with a result cell", None),
+}
+ORDER = list(GOALS)
+WHERE = ["native", "wine64", "wine32"]
+
+
+def cpu_model():
+    try:
+        for line in open("/proc/cpuinfo"):
+            if line.startswith("model name"):
+                return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.machine()
+
+
+def verdict(value, goal):
+    if goal is None:
+        return "—", "(no goal)"
+    comparison, limit, unit = goal
+    met = value <= limit if comparison == "<=" else value >= limit
+    return "%s %g%s" % ("≤" if comparison == "<=" else "≥", limit, unit), "yes" if met else "**no**"
+
+
+def main():
+    log, failed = sys.argv[1], sys.argv[2:]
+    rows = []
+    for line in open(log, encoding="utf-8", errors="replace"):
+        match = FIGURE.match(line.rstrip("\n"))
+        if match:
+            rows.append(match.groups())
+    rows.sort(key=lambda r: (ORDER.index(r[1]) if r[1] in ORDER else len(ORDER), WHERE.index(r[0])
+                             if r[0] in WHERE else len(WHERE)))
+    print("# Benchmark summary")
+    print()
+    print("%s UTC, %s, %d cores, %s %s; ratios measured in one run, loopback server" % (
+        datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"), cpu_model(), os.cpu_count(), platform.system(),
+        platform.release()))
+    print()
+    print("| Figure | Where | Value | Better | Goal | Met |")
+    print("|---|---|---|---|---|---|")
+    for where, key, value, better, details in rows:
+        what, goal = GOALS.get(key, (key, None))
+        goal_text, met = verdict(float(value), goal)
+        print("| %s | %s | %s | %s | %s | %s |" % (what, where, value, better, goal_text, met))
+    missing = [k for k in ORDER if GOALS[k][1] is not None and not any(r[1] == k for r in rows)]
+    for key in missing:
+        print("| %s | — | not measured | | %s | **no** |" % (GOALS[key][0], verdict(0, GOALS[key][1])[0]))
+    if failed:
+        print()
+        print("Failed benchmarks: %s" % ", ".join(failed))
+
+
+if __name__ == "__main__":
+    main()
