@@ -71,7 +71,7 @@ def main():
         print("| %s | %s | %s | %s | %s | %s |" % (what, where, value, better, goal_text, met))
     missing = [k for k in ORDER if GOALS[k][1] is not None and not any(r[1] == k for r in rows)]
     for key in missing:
-        print("| %s | — | not measured | | %s | **no** |" % (GOALS[key][0], verdict(0, GOALS[key][1])[0]))
+        print("| %s | — | not measured | | %s | — |" % (GOALS[key][0], verdict(0, GOALS[key][1])[0]))
     if failed:
         print()
         print("Failed benchmarks: %s" % ", ".join(failed))
