@@ -36,7 +36,7 @@ measure() { # flavour nsis-target where
   local out plain bytes
   out="$("$ROOT/scripts/wine-run" "$build/bench/plain_download.exe" "$URL" "$(winpath "$dir/plain.bin")")" ||
     fail "$where: the plain libcurl download failed"
-  read -r plain bytes <<<"$out"
+  read -r plain bytes <<<"${out//$'\r'/}"
   [ "$bytes" = "$SIZE" ] && [ "$(size_of "$dir/plain.bin")" = "$SIZE" ] ||
     fail "$where: the plain libcurl download got $bytes bytes, its file $(size_of "$dir/plain.bin")"
 
@@ -47,7 +47,9 @@ measure() { # flavour nsis-target where
   timeout 900 "$WINE" "$dir/bench.exe" >/dev/null 2>&1 || status=$?
   [ "$status" = 0 ] || fail "$where: the installer ended with status $status"
   local result millis returned last
-  read -r result millis <"$dir/result.txt" || fail "$where: the installer wrote no result"
+  [ -s "$dir/result.txt" ] || fail "$where: the installer wrote no result"
+  # The result has no line end, so read reports the end of the file.
+  read -r result millis <"$dir/result.txt" || true
   returned="$(stat -c %.6Y "$dir/result.txt")"
   last="$(curl -sf "http://127.0.0.1:$PORT/lastbyte")"
   [ "$result" = 1 ] || fail "$where: HTTPDownload returned $result"
