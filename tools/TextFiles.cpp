@@ -74,8 +74,9 @@ void ReadTxtFileToBuffer(const std::wstring& path, std::wstring& text, FileEncod
     const HANDLE file = HTL::KernelHandleHold::Get(holder);
     const std::size_t size = SizeOrThrow(file, path);
     if (encoding == Utf16) {
-        // Zero-filled, with room for a terminating NUL after the last whole character.
-        std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1);
+        // Zero-filled, with room for every byte (an odd last one makes a character of its own)
+        // and a terminating NUL after them.
+        std::vector<wchar_t> buffer((size + sizeof(wchar_t) - 1) / sizeof(wchar_t) + 1);
         ReadOrThrow(file, reinterpret_cast<char*>(buffer.data()), size, path);
         text.assign(buffer.data());
         return;
