@@ -1,7 +1,7 @@
 ; Calls HTTPDownload with URL and TARGET (NULL_URL or NULL_TARGET pass a null pointer instead)
 ; and writes its result; with TWICE defined it downloads again and writes both results.
 Unicode true
-Target amd64-unicode
+Target ${ARCH}
 SilentInstall silent
 RequestExecutionLevel user
 OutFile "${OUTFILE}"

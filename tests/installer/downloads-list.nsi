@@ -1,7 +1,7 @@
 ; Calls HTTPDownload once for each line of the file LIST (a URL), the target of line N being
 ; TARGETDIR\N.bin. Writes "N RESULT" to RESULT after each call, so that a crash shows where.
 Unicode true
-Target amd64-unicode
+Target ${ARCH}
 SilentInstall silent
 RequestExecutionLevel user
 OutFile "${OUTFILE}"

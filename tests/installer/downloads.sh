@@ -26,11 +26,14 @@ report() { # name ok message
   if [ "$2" = yes ]; then echo "$1: $3"; else echo "$1: FAILED: $3"; failed=1; fi
 }
 
-# download NAME URL TARGET [NAME=VALUE...]: runs the download installer, sets RESULT.
+# download NAME URL TARGET [NAME=VALUE...]: runs the download installer, sets RESULT (an installer
+# that did not end well gives no result but what went wrong).
 download() {
   local name="$1" url="$2" target="$3"; shift 3
-  RESULT="$("$HERE/run-installer.sh" "$HERE/download.nsi" "$WORK/$name" URL="$url" \
-             TARGET="$(winpath "$target")" "$@" || true)"
+  if ! RESULT="$("$HERE/run-installer.sh" "$HERE/download.nsi" "$WORK/$name" URL="$url" \
+                  TARGET="$(winpath "$target")" "$@")"; then
+    RESULT="none: $RESULT"
+  fi
 }
 
 SUCCESSES=(
@@ -159,6 +162,7 @@ start_installer "$HERE/download.nsi" "$WORK/unclosable" URL="$SERVER/slow/$size/
 window="$(wait_window)" || true
 if [ -n "$window" ]; then
   python3 "$HERE/x11-close.py" "$window"
+  close_box "$window"
   key "$window" alt+F4
   key "$window" Escape
   screenshot "$window" "$WORK/progress-window"

@@ -1,6 +1,6 @@
 ; Shows the error window and writes ShowErrorWindow's result.
 Unicode true
-Target amd64-unicode
+Target ${ARCH}
 SilentInstall silent
 RequestExecutionLevel user
 OutFile "${OUTFILE}"

@@ -18,9 +18,10 @@ tls() {
 # The form of an address that a redirect's query carries.
 escaped() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
 
-# PATH ALLOWED SIZE OFFSET NAME: ALLOWED is 0, 1 or 0/1; a 1 must come with SIZE bytes of the
-# pattern from OFFSET. PATH is on the HTTP listener unless it is a whole address. The head of
-# /cut/1000 has 81 bytes (status line 17, Content-Type up to 57, Content-Length up to 79); its chunked body is one chunk of 1007 bytes, then the last chunk.
+# PATH EXPECTED SIZE OFFSET NAME: EXPECTED is 0 or 1; a 1 must come with SIZE bytes of the pattern
+# from OFFSET. PATH is on the HTTP listener unless it is a whole address. The head of /cut/1000
+# has 81 bytes (status line 17, Content-Type up to 57, Content-Length up to 79); its chunked body
+# is one chunk of 1007 bytes, then the last chunk.
 SCENARIOS=(
   "/bytes/1000 1 1000 0 an honest answer"
   "/cut/1000?head=0 0 0 0 cut before the first byte"
@@ -89,27 +90,29 @@ for i in "${!SCENARIOS[@]}"; do
   echo "$path" >>"$WORK/list.txt"
   echo "an older file" >"$WORK/targets/$i.bin"
 done
-INSTALLER_TIMEOUT=900 "$HERE/run-installer.sh" "$HERE/downloads-list.nsi" "$WORK/installer" \
-  LIST="$(winpath "$WORK/list.txt")" TARGETDIR="$(winpath "$WORK/targets")" >/dev/null || true
-
 failed=0
+if ! outcome="$(INSTALLER_TIMEOUT=900 "$HERE/run-installer.sh" "$HERE/downloads-list.nsi" "$WORK/installer" \
+                 LIST="$(winpath "$WORK/list.txt")" TARGETDIR="$(winpath "$WORK/targets")")"; then
+  echo "FAILED: $outcome"
+  failed=1
+fi
 for i in "${!SCENARIOS[@]}"; do
-  read -r path allowed size offset name <<<"${SCENARIOS[$i]}"
+  read -r path expected size offset name <<<"${SCENARIOS[$i]}"
   target="$WORK/targets/$i.bin"
   result="$(awk -v n="$i" '$1 == n { print $2 }' "$WORK/installer/result.txt" 2>/dev/null | tr -d '\r')"
   outcome="result '${result:-none}'"
   ok=no
   if [ "$result" = 0 ]; then
     if [ -e "$target" ]; then outcome="0, file left"; else outcome="0, no file"; fi
-    [[ "$allowed" == *0* && ! -e "$target" ]] && ok=yes
+    [[ "$expected" = 0 && ! -e "$target" ]] && ok=yes
   elif [ "$result" = 1 ]; then
     if pattern_ok "$target" "$size" "$offset"; then outcome="1, $size exact bytes"; else outcome="1, wrong file"; fi
-    [[ "$allowed" == *1* && "$outcome" == *exact* ]] && ok=yes
+    [[ "$expected" = 1 && "$outcome" == *exact* ]] && ok=yes
   fi
   if [ "$ok" = yes ]; then
     echo "$name ($path): $outcome"
   else
-    echo "$name ($path): FAILED: $outcome, allowed $allowed"
+    echo "$name ($path): FAILED: $outcome, expected $expected"
     failed=1
   fi
 done

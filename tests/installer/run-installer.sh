@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
 # run-installer.sh SCRIPT.nsi WORKDIR [NAME=VALUE...]
-# Builds an amd64-unicode installer with makensis and runs it under wine64. DLL, OUTFILE and
-# RESULT are defined for the script (RESULT as a Windows path); prints the result file.
+# Builds an installer for CORVANE_TARGET (amd64-unicode unless set) with makensis and runs it
+# under the matching wine. ARCH, DLL, OUTFILE and RESULT are defined for the script (RESULT as a
+# Windows path); prints the result file. Fails, saying why, when the installer exits with a status
+# other than 0, crashes, or outlives INSTALLER_TIMEOUT seconds (default 300), whatever its result.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/../../scripts/env.sh"
+target="${CORVANE_TARGET:-amd64-unicode}"
+wine_for "$target"
 nsi="$1" work="$2"; shift 2
 mkdir -p "$work"
 rm -f "$work/result.txt"
-defines=(-DOUTFILE="$work/installer.exe" -DRESULT="$(winpath "$work/result.txt")"
+defines=(-DARCH="$target" -DOUTFILE="$work/installer.exe" -DRESULT="$(winpath "$work/result.txt")"
          -DDLL="${CORVANE_DLL:?CORVANE_DLL must name the plug-in}")
 for d in "$@"; do defines+=("-D$d"); done
 makensis -V2 "${defines[@]}" "$nsi" >"$work/makensis.log"
-timeout "${INSTALLER_TIMEOUT:-300}" "$WINE" "$work/installer.exe" >"$work/wine.log" 2>&1 || true
-[ -f "$work/result.txt" ] || { echo "installer wrote no result"; exit 1; }
+limit="${INSTALLER_TIMEOUT:-300}"
+status=0
+timeout -k 10 "$limit" "$WINE" "$work/installer.exe" >"$work/wine.log" 2>&1 || status=$?
+fail() { echo "installer $1 (see $work/wine.log)"; tail -n 20 "$work/wine.log" >&2; exit 1; }
+[ "$status" = 124 ] || [ "$status" = 137 ] && fail "still ran after $limit s"
+[ "$status" = 0 ] || fail "ended with status $status"
+grep -qE '^wine: Unhandled|^Unhandled exception' "$work/wine.log" && fail "crashed"
+[ -f "$work/result.txt" ] || fail "wrote no result"
 cat "$work/result.txt"

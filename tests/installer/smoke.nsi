@@ -1,6 +1,6 @@
 ; Loads the plug-in in a real installer and calls an export with null arguments.
 Unicode true
-Target amd64-unicode
+Target ${ARCH}
 SilentInstall silent
 RequestExecutionLevel user
 OutFile "${OUTFILE}"

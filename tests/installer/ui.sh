@@ -3,8 +3,13 @@
 # window whatever the display, so these tests also hold the ctest lock "wine_windows".
 source "$HERE/../../scripts/env.sh"
 TITLE="Pellucor Installation"
-# The dialogs' base units under the test prefix's "MS Shell Dlg" 8: dialog units to pixels.
+# The dialogs' base units under the test prefixes' "MS Shell Dlg" 8: dialog units to pixels.
 BASE_X=6 BASE_Y=12
+# No window manager runs and the prefixes' windows are unmanaged: wine draws the frame and the
+# title bar inside the X window, so the client area starts this far into it.
+CLIENT_X=3 CLIENT_Y=22
+# The close box of that title bar: its centre, from the window's right edge and top.
+CLOSE_FROM_RIGHT=14 CLOSE_FROM_TOP=12
 
 private_display() {
   local fd_file="$1/display.fd"
@@ -43,14 +48,28 @@ answer() {
   done
 }
 
-# wait_window: prints the id of the plug-in's window once it is mapped.
+# wait_window: prints the id of the plug-in's window once it is mapped, within two minutes. A
+# search that meets a window being destroyed fails; the next one does not.
 wait_window() {
-  timeout 120 xdotool search --sync --onlyvisible --name "^$TITLE\$" | head -n 1
+  local i window
+  for i in $(seq 600); do
+    window="$(xdotool search --onlyvisible --name "^$TITLE\$" 2>/dev/null | head -n 1)" || true
+    [ -n "$window" ] && { echo "$window"; return 0; }
+    sleep 0.2
+  done
+  return 1
 }
 
 # click WINDOW X Y: clicks at a point given in dialog units of the client area.
 click() {
-  xdotool mousemove --window "$1" $(($2 * BASE_X / 4)) $(($3 * BASE_Y / 8)) click 1
+  xdotool mousemove --window "$1" $((CLIENT_X + $2 * BASE_X / 4)) $((CLIENT_Y + $3 * BASE_Y / 8)) click 1
+}
+
+# close_box WINDOW: clicks the close box of the window's title bar.
+close_box() {
+  local width
+  width="$(xdotool getwindowgeometry "$1" | sed -nE 's/.*Geometry: ([0-9]+)x.*/\1/p')"
+  xdotool mousemove --window "$1" $((width - CLOSE_FROM_RIGHT)) "$CLOSE_FROM_TOP" click 1
 }
 
 # key WINDOW KEYS...: types keys into the window (the pointer gives the focus without a manager).

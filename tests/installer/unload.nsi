@@ -3,7 +3,7 @@
 ; Writes each result followed by "u" when the module was gone after the call, "l" when it was
 ; still loaded.
 Unicode true
-Target amd64-unicode
+Target ${ARCH}
 SilentInstall silent
 RequestExecutionLevel user
 OutFile "${OUTFILE}"

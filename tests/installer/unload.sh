@@ -14,7 +14,8 @@ SERVER="http://127.0.0.1:$(cat "${CORVANE_SERVER_FILE:?the scenario server is no
 
 size=200000
 RESULT="$("$HERE/run-installer.sh" "$HERE/unload.nsi" "$WORK/installer" URL="$SERVER/bytes/$size" \
-           BROKEN_URL="$SERVER/drop/1000000/400000" TARGET="$(winpath "$WORK/target.bin")" || true)"
+           BROKEN_URL="$SERVER/drop/1000000/400000" TARGET="$(winpath "$WORK/target.bin")")" \
+  || { echo "unload: FAILED: $RESULT"; exit 1; }
 if [ "$RESULT" = "1u 1u 0u 1u " ] && pattern_ok "$WORK/target.bin" "$size" 0; then
   echo "unload: four loads, downloads of $size exact bytes around a broken one, unloaded after each"
   exit 0

@@ -1,6 +1,6 @@
 ; Reads the version of the plug-in as installers do, with GetDLLVersion on the unpacked file.
 Unicode true
-Target amd64-unicode
+Target ${ARCH}
 SilentInstall silent
 RequestExecutionLevel user
 OutFile "${OUTFILE}"
