@@ -4,8 +4,10 @@
 #include "tests/support/ProcessThreads.h"
 #include "tools/ThreadAdapter.h"
 
+#include <boost/thread/thread.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -49,9 +51,30 @@ TEST(ThreadAdapter, StopRunsTheStopActionOnTheCallerAndJoinWaitsForTheBody)
     bodyDone.Wait();
     thread.Join(); // the body has returned already
     thread.Join(); // no thread any more
-    if (!name.empty()) {
-        EXPECT_EQ(name, aotltest::ExpectedThreadName("hftp::ServicesManager"));
-    }
+    EXPECT_EQ(name, aotltest::ExpectedThreadName("hftp::ServicesManager"));
+}
+
+// The body cannot end before Join has been called, so Join has to wait for it.
+TEST(ThreadAdapter, JoinWaitsForABodyStillRunning)
+{
+    std::atomic<bool> joining(false);
+    std::atomic<bool> finished(false);
+    Latch release;
+    Thread thread(
+        [&] {
+            release.Wait();
+            finished = true;
+        },
+        Thread::Action(), "adapter test");
+    boost::thread releaser([&] {
+        while (!joining)
+            boost::this_thread::yield();
+        release.CountDown();
+    });
+    joining = true;
+    thread.Join();
+    EXPECT_TRUE(finished);
+    releaser.join();
 }
 
 } // namespace

@@ -161,8 +161,6 @@ TEST(WorkerThread, NamesItsThread)
     Worker worker;
     std::string name;
     RunOn(worker, [&] { name = aotltest::CurrentThreadName(); });
-    if (name.empty())
-        GTEST_SKIP() << "the platform keeps no thread names";
     EXPECT_EQ(name, aotltest::ExpectedThreadName("AOTL::WorkerThread"));
 }
 

@@ -10,6 +10,7 @@
 
 #include <boost/make_shared.hpp>
 #include <boost/thread/thread.hpp>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
@@ -103,8 +104,13 @@ TEST_F(ServicesManagerTest, TeardownWhileTicksAreQueued)
     std::shared_future<void> released = release.get_future().share();
     PooledService::PostToSharedWorker([released] { released.wait(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    boost::thread teardown([] { hftp::detail::TearDownProcessObjects(); });
+    std::atomic<bool> tornDown(false);
+    boost::thread teardown([&tornDown] {
+        hftp::detail::TearDownProcessObjects();
+        tornDown = true;
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(tornDown) << "the teardown did not wait for the job holding the worker";
     release.set_value();
     teardown.join();
     EXPECT_TRUE(WaitUntil([] { return CountLibraryThreads() == 0; }));
