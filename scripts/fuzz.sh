@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the libFuzzer targets of the fuzz build (./run build fuzz), one line per target.
+# Runs every libFuzzer target of the fuzz build (./run build fuzz), one line per target.
 #   scripts/fuzz.sh [SECONDS]            fuzz each target for SECONDS (default 60), starting from
 #                                        its saved corpus fuzz/corpus/TARGET
 #   scripts/fuzz.sh --regress [SECONDS]  run each target over its saved corpus, then fuzz it for
@@ -13,7 +13,12 @@ source "$HERE/env.sh"
 cd "$CORVANE_ROOT"
 
 BUILD="${CORVANE_FUZZ_BUILD:-build/fuzz}"
-TARGETS=(fuzz_transfer_handlers fuzz_string_tools)
+# Every target the build defines.
+mapfile -t TARGETS < <(cat "$BUILD/fuzz/targets.txt" 2>/dev/null)
+if [ "${#TARGETS[@]}" = 0 ]; then
+  echo "fuzz: FAILED, $BUILD defines no fuzz target (./run build fuzz)"
+  exit 1
+fi
 
 regress=0
 if [ "${1:-}" = --regress ]; then regress=1; shift; fi
@@ -43,7 +48,11 @@ run_target() { # target
   fi
   local runs
   runs="$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log" | tail -1)"
-  echo "fuzz $target: ok, ${runs:-0} runs in ${seconds} s, $(ls "$saved" | wc -l) saved inputs"
+  if [ "${runs:-0}" = 0 ]; then
+    echo "fuzz $target: FAILED, it reported no run (see $log)"
+    return 1
+  fi
+  echo "fuzz $target: ok, $runs runs in ${seconds} s, $(ls "$saved" | wc -l) saved inputs"
 }
 
 status=0
