@@ -1,66 +1,86 @@
 #!/usr/bin/env bash
-# Runs every test of every built flavour and prints one closing line with the totals.
+# Runs every test of every flavour and prints one closing line with the counts of each part, so
+# that a part that did not run shows.
 set -uo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/env.sh"
 cd "$CORVANE_ROOT"
 
-passed=0 failed=0
 LOGS=build/test-logs
 mkdir -p "$LOGS"
+SUMMARY=()
 
-count() { # log file
+# record PART PASSED FAILED
+record() {
+  SUMMARY+=("$1 $2 passed $3 failed")
+  passed=$((passed + $2)); failed=$((failed + $3))
+}
+passed=0 failed=0
+
+# ctest's closing count; a log without one (ctest did not run, or found no test) is a failure.
+count() { # part, log file
   local line
-  line="$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -1)"
-  if [ -z "$line" ]; then failed=$((failed + 1)); return; fi
+  line="$(grep -E '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$2" | tail -1)"
+  if [ -z "$line" ]; then record "$1" 0 1; return; fi
   local total bad
   total="$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")"
   bad="$(sed -E 's/.*tests passed, ([0-9]+) tests failed.*/\1/' <<<"$line")"
-  passed=$((passed + total - bad)); failed=$((failed + bad))
+  [ "$total" -gt 0 ] || { record "$1" 0 1; return; }
+  record "$1" $((total - bad)) "$bad"
 }
 
 run_ctest() { # flavour
   local log="$LOGS/$1.log"
   echo "== test $1"
   # The wine server is kept alive across the many short test programs.
-  [ "$1" = win64 ] && wineserver -p 60 </dev/null >/dev/null 2>&1
+  case "$1" in
+    win64) WINEPREFIX="$WINE64_PREFIX" wineserver -p 60 </dev/null >/dev/null 2>&1 ;;
+    win32) WINEPREFIX="$WINE32_PREFIX" wineserver -p 60 </dev/null >/dev/null 2>&1 ;;
+  esac
   ctest --test-dir "build/$1" -j "$JOBS" --output-on-failure >"$log" 2>&1
-  if grep -qE ' 0 tests failed out of' "$log"; then
+  if grep -qE ' 0 tests failed out of [1-9]' "$log"; then
     grep -E 'tests passed' "$log"
   else
     grep -vE '^[[:space:]]+Start ' "$log" | tail -n 80
   fi
-  count "$log"
+  count "$1" "$log"
 }
 
 check_dlls() {
   echo "== check DLLs"
-  local log="$LOGS/dll-check.log"
   if "$HERE/check-dll.sh" dist/x86-unicode/Corvane.dll i386 && \
      "$HERE/check-dll.sh" dist/amd64-unicode/Corvane.dll x86-64; then
-    passed=$((passed + 2))
+    record dll-check 2 0
   else
-    failed=$((failed + 1))
+    record dll-check 0 1
   fi
 }
 
 # Each fuzz target over its saved corpus, so that a fixed crash stays fixed, then briefly on.
 run_fuzz() {
   echo "== fuzz"
-  local log="$LOGS/fuzz.log"
+  local log="$LOGS/fuzz.log" status=0
   if ! "$CORVANE_ROOT/run" build fuzz >"$log" 2>&1; then
     tail -n 30 "$log"
-    failed=$((failed + 1))
+    record fuzz 0 1
     return
   fi
-  "$HERE/fuzz.sh" --regress >>"$log" 2>&1
+  "$HERE/fuzz.sh" --regress >>"$log" 2>&1 || status=$?
   grep -E '^fuzz ' "$log"
-  passed=$((passed + $(grep -cE '^fuzz .*: ok' "$log")))
-  failed=$((failed + $(grep -cE '^fuzz .*: FAILED' "$log")))
+  local ok bad
+  ok="$(grep -cE '^fuzz .*: ok' "$log")"
+  bad="$(grep -cE '^fuzz .*: FAILED' "$log")"
+  # fuzz.sh runs every target of the build and fails when one did; a failure with no line for
+  # it still counts.
+  [ "$status" != 0 ] && [ "$bad" = 0 ] && bad=1
+  [ "$ok" = 0 ] && [ "$bad" = 0 ] && bad=1
+  record fuzz "$ok" "$bad"
 }
 
-for f in native native-tsan win64; do run_ctest "$f"; done
+for f in native native-tsan win64 win32; do run_ctest "$f"; done
 run_fuzz
 check_dlls
-echo "${passed} passed, ${failed} failed"
+line=""
+for part in "${SUMMARY[@]}"; do line+="$part; "; done
+echo "${line}total ${passed} passed, ${failed} failed"
 [ "$failed" = 0 ]
