@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# ./run demo [URL]: a real installer downloads a file through the plug-in under wine64, on the
-# user's X display or a virtual one; screenshots go to dist/demo/.
+# ./run demo [--x86] [URL]: a real installer downloads a file through the plug-in, on the user's X
+# display or a virtual one; screenshots go to dist/demo/. The installer is an amd64-unicode one
+# under wine64, or with --x86 an x86-unicode one with the 32-bit plug-in under 32-bit wine.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/env.sh"
@@ -11,6 +12,10 @@ OUT=dist/demo
 rm -rf "$OUT" && mkdir -p "$OUT"
 OUT="$(cd "$OUT" && pwd)"
 
+TARGET=amd64-unicode
+if [ "${1:-}" = --x86 ]; then TARGET=x86-unicode; shift; fi
+wine_for "$TARGET"
+
 URL="${1:-}"
 if [ -z "$URL" ]; then
   # A 24 MiB sample payload served at 6 MiB/s, so the progress window is seen moving.
@@ -19,13 +24,19 @@ if [ -z "$URL" ]; then
   URL="http://127.0.0.1:$(cat "$OUT/server/port")/slow/25165824/6291456"
 fi
 
+# On a virtual display nothing manages windows: wine draws them itself rather than wait for a
+# manager; on a desktop the manager frames them as it frames every window.
+managed=Y
 if [ -z "${DISPLAY:-}" ] || ! xdotool getdisplaygeometry >/dev/null 2>&1; then
   start_display
   trap 'stop_display; python3 scripts/scenario_server.py stop --state-dir "$OUT/server" >/dev/null 2>&1 || true' EXIT
+  managed=N
 fi
+"$WINE" reg add 'HKCU\Software\Wine\AppDefaults\download-example.exe\X11 Driver' /v Managed /d "$managed" /f \
+  >/dev/null 2>&1
 echo "demo: downloading $URL on display $DISPLAY"
 
-makensis -V2 -DARCH=amd64-unicode -DDLL="$CORVANE_ROOT/dist/amd64-unicode/Corvane.dll" \
+makensis -V2 -DARCH="$TARGET" -DDLL="$CORVANE_ROOT/dist/$TARGET/Corvane.dll" \
   -DURL="$URL" -DTARGET="$(winpath "$OUT/download.bin")" -DRESULT="$(winpath "$OUT/result.txt")" \
   -DOUTFILE="$OUT/download-example.exe" examples/download.nsi >"$OUT/makensis.log"
 
