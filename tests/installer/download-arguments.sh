@@ -20,9 +20,10 @@ for case in "${CASES[@]}"; do
   read -r name defines <<<"$case"
   target="$WORK/$name.file"
   rm -f "$target"
-  result="$("$HERE/run-installer.sh" "$HERE/download.nsi" "$WORK/$name" \
-            ${defines//@/$(winpath "$target")})"
-  if [ "$result" != 0 ]; then
+  if ! result="$("$HERE/run-installer.sh" "$HERE/download.nsi" "$WORK/$name" \
+                  ${defines//@/$(winpath "$target")})"; then
+    echo "$name: $result"; failed=1
+  elif [ "$result" != 0 ]; then
     echo "$name: expected 0, got '$result'"; failed=1
   elif [ -e "$target" ]; then
     echo "$name: left a file"; failed=1
