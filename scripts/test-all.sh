@@ -8,6 +8,7 @@ cd "$CORVANE_ROOT"
 
 LOGS=build/test-logs
 mkdir -p "$LOGS"
+rm -f "$LOGS"/*.log
 SUMMARY=()
 
 # record PART PASSED FAILED
@@ -30,14 +31,17 @@ count() { # part, log file
 }
 
 run_ctest() { # flavour
-  local log="$LOGS/$1.log"
-  echo "== test $1"
   # The wine server is kept alive across the many short test programs.
   case "$1" in
     win64) WINEPREFIX="$WINE64_PREFIX" wineserver -p 60 </dev/null >/dev/null 2>&1 ;;
     win32) WINEPREFIX="$WINE32_PREFIX" wineserver -p 60 </dev/null >/dev/null 2>&1 ;;
   esac
-  ctest --test-dir "build/$1" -j "$JOBS" --output-on-failure >"$log" 2>&1
+  ctest --test-dir "build/$1" -j "$JOBS" --output-on-failure >"$LOGS/$1.log" 2>&1
+}
+
+report_ctest() { # flavour
+  local log="$LOGS/$1.log"
+  echo "== test $1"
   if grep -qE ' 0 tests failed out of [1-9]' "$log"; then
     grep -E 'tests passed' "$log"
   else
@@ -77,7 +81,18 @@ run_fuzz() {
   record fuzz "$ok" "$bad"
 }
 
-for f in native native-tsan win64 win32; do run_ctest "$f"; done
+for f in native native-tsan; do run_ctest "$f"; report_ctest "$f"; done
+# The 32-bit suites, slower under emulation, run next to the 64-bit ones: their own wine prefix
+# and their own display.
+(
+  source "$HERE/display.sh"
+  start_display && trap stop_display EXIT && run_ctest win32
+) &
+win32=$!
+run_ctest win64
+report_ctest win64
+wait "$win32"
+report_ctest win32
 run_fuzz
 check_dlls
 line=""
