@@ -4,13 +4,12 @@
 //     libcurl's default buffer;
 // (b) 200 bodies of 64 KiB at once: pooled, and driven by one thread with curl_multi_poll; the
 //     pool cold (created for the round and torn down after it, as the plug-in has it) and warm;
-// (c) the idle cost of the ticker: the process's CPU time while it holds one idle services
-//     manager for 10 s.
+// (c) the idle cost of the services manager: the process's CPU time while it holds one idle
+//     manager for 10 s, after a pooled transfer has run and been released.
 #include "bench/support/Figure.h"
 #include "hftp/EventCode.h"
 #include "hftp/IObserver.h"
 #include "hftp/ServiceFactory.h"
-#include "hftp/detail/ServicesManager.h"
 #include "hftp/detail/TearDownProcessObjects.h"
 #include "tests/support/TestServer.h"
 
@@ -271,10 +270,15 @@ void CompareMany()
            w);
 }
 
-void MeasureIdleTicker()
+void MeasureIdleManager()
 {
     hftp::detail::TearDownProcessObjects();
-    hftp::detail::ServicesManager::Instance();
+    const std::string url = corvane::test::ServerUrl("/bytes/" + std::to_string(smallSize));
+    const ObserverPtr observer = boost::make_shared<CountingObserver>();
+    boost::shared_ptr<hftp::IService> service =
+        hftp::ServiceFactory().CreatePooledService(Wide(url), observer, nullptr, L"", L"", 0, {});
+    Check(observer->WaitForEnd(smallSize), "the pooled service");
+    service.reset();
     const double cpuBefore = ProcessCpuSeconds();
     const Clock::time_point start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
@@ -293,7 +297,7 @@ int main()
     {
         CompareLarge();
         CompareMany();
-        MeasureIdleTicker();
+        MeasureIdleManager();
         return 0;
     }
     catch (const std::exception& error)

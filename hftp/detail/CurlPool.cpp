@@ -1,6 +1,9 @@
 #include "hftp/detail/CurlPool.h"
 
+#include "hftp/detail/PoolWakeup.h"
+
 #include <stdexcept>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -10,6 +13,15 @@
 
 namespace hftp {
 namespace detail {
+
+namespace {
+
+// The longest wait on the sockets; libcurl shortens it to its own next timeout.
+const int MaxWaitMilliseconds = 1000;
+// What a transfer that libcurl would not take or could not drive ends with.
+const CURLcode Unrunnable = CURLE_FAILED_INIT;
+
+} // namespace
 
 // The lock libcurl takes around the shared DNS cache. Re-entrant on both platforms, as a
 // critical section is.
@@ -33,8 +45,9 @@ private:
 #endif
 };
 
-CurlPool::CurlPool()
+CurlPool::CurlPool(boost::function<void()> scheduleStep)
     : multi(curl_multi_init())
+    , scheduleStep(std::move(scheduleStep))
 {
     if (!multi)
         throw std::runtime_error("The curl pool could not create its multi handle");
@@ -52,35 +65,164 @@ CurlPool::~CurlPool() = default;
 
 void CurlPool::AddHandle(IPooled* pooled, void* handle)
 {
-    if (!handles.insert(std::make_pair(handle, pooled)).second)
+    if (!handles.insert(std::make_pair(handle, Entry{pooled, false})).second)
         return;
-    curl_easy_setopt(static_cast<CURL*>(handle), CURLOPT_SHARE, share.get());
-    curl_multi_add_handle(multi.get(), static_cast<CURL*>(handle));
+    if (!performing)
+        Join(handle);
 }
 
 void CurlPool::RemoveHandle(IPooled*, void* handle)
 {
-    if (handles.erase(handle) == 0)
+    const std::map<void*, Entry>::iterator found = handles.find(handle);
+    if (found == handles.end())
         return;
-    curl_multi_remove_handle(multi.get(), static_cast<CURL*>(handle));
+    const bool added = found->second.added;
+    handles.erase(found);
+    if (!added)
+        return;
+    if (performing)
+        leaving.push_back(handle);
+    else
+        curl_multi_remove_handle(multi.get(), static_cast<CURL*>(handle));
+}
+
+void CurlPool::Retire(std::shared_ptr<void> object)
+{
+    if (performing)
+        retired.push_back(std::move(object));
 }
 
 void CurlPool::Perform()
 {
     int running = 0;
-    if (curl_multi_perform(multi.get(), &running) == CURLM_CALL_MULTI_PERFORM)
+    performing = true;
+    const CURLMcode result = curl_multi_perform(multi.get(), &running);
+    performing = false;
+    Settle();
+    if (result == CURLM_CALL_MULTI_PERFORM)
         return;
+    if (result != CURLM_OK)
+    {
+        FailAll();
+        return;
+    }
+    ReadMessages();
+}
+
+void CurlPool::Step()
+{
+    if (handles.empty())
+    {
+        driving = false;
+        return;
+    }
+    if (PoolWakeup::BeginWait(multi.get(), ticket))
+    {
+        const CURLMcode waited = curl_multi_poll(multi.get(), nullptr, 0, MaxWaitMilliseconds, nullptr);
+        PoolWakeup::EndWait();
+        if (waited != CURLM_OK)
+            FailAll();
+    }
+    Perform();
+    ScheduleStep();
+}
+
+void CurlPool::Join(void* handle)
+{
+    CURL* const easy = static_cast<CURL*>(handle);
+    if (!easy)
+    {
+        Refuse(handle);
+        return;
+    }
+    curl_easy_setopt(easy, CURLOPT_SHARE, share.get());
+    if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK)
+    {
+        Refuse(handle);
+        return;
+    }
+    handles[handle].added = true;
+    StartDriving();
+}
+
+void CurlPool::Refuse(void* handle)
+{
+    const std::map<void*, Entry>::iterator found = handles.find(handle);
+    IPooled* const pooled = found->second.pooled;
+    handles.erase(found);
+    pooled->OnCompleted(Unrunnable);
+}
+
+// Runs after every libcurl step, in this order: the handles asked out leave multi, those
+// registered meanwhile join it, and only then may what held the leaving ones be destroyed.
+// Each list is taken out first: the destructions may call into the pool again.
+void CurlPool::Settle()
+{
+    std::vector<void*> out;
+    out.swap(leaving);
+    for (void* handle : out)
+        curl_multi_remove_handle(multi.get(), static_cast<CURL*>(handle));
+    std::vector<void*> waiting;
+    for (const std::pair<void* const, Entry>& entry : handles)
+        if (!entry.second.added)
+            waiting.push_back(entry.first);
+    for (void* handle : waiting)
+        if (handles.count(handle) && !handles[handle].added)
+            Join(handle);
+    std::vector<std::shared_ptr<void>> gone;
+    gone.swap(retired);
+}
+
+void CurlPool::ReadMessages()
+{
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued))
     {
         void* const handle = message->easy_handle;
         const CURLcode result = message->data.result;
-        const std::map<void*, IPooled*>::const_iterator found = handles.find(handle);
-        if (found == handles.end() || !found->second)
+        const std::map<void*, Entry>::const_iterator found = handles.find(handle);
+        if (found == handles.end() || !found->second.pooled)
             continue;
-        IPooled* const pooled = found->second;
+        IPooled* const pooled = found->second.pooled;
         RemoveHandle(pooled, handle);
         pooled->OnCompleted(result);
+    }
+}
+
+// libcurl could not run its step: no registered transfer can go on.
+void CurlPool::FailAll()
+{
+    std::map<void*, Entry> failed;
+    failed.swap(handles);
+    for (const std::pair<void* const, Entry>& entry : failed)
+    {
+        if (entry.second.added)
+            curl_multi_remove_handle(multi.get(), static_cast<CURL*>(entry.first));
+        entry.second.pooled->OnCompleted(Unrunnable);
+    }
+}
+
+void CurlPool::StartDriving()
+{
+    if (!driving)
+        ScheduleStep();
+}
+
+// The next step queues behind every job posted meanwhile, so those run between two steps.
+void CurlPool::ScheduleStep()
+{
+    driving = false;
+    if (handles.empty() || !scheduleStep)
+        return;
+    ticket = PoolWakeup::Ticket();
+    try
+    {
+        scheduleStep();
+        driving = true;
+    }
+    catch (const std::exception&)
+    {
+        // No room for the job: the next registration starts the steps again.
     }
 }
 

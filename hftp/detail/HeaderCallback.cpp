@@ -112,12 +112,14 @@ std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void
     }
     catch (...)
     {
-        return target.Stop();
+        return target.Fail();
     }
 }
 
 std::size_t Service::ReceiveHeader(const char* data, std::size_t size)
 {
+    if (released)
+        return 0;
     lastHeader = std::string(data, size);
     const HeadLine kind = TrackHead(*lastHeader);
     if (finished)

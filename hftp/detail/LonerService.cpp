@@ -45,6 +45,12 @@ LonerService::LonerService(const std::string& url, boost::shared_ptr<IObserver> 
     Start();
 }
 
+LonerService::~LonerService()
+{
+    if (service.IsWorkerThread())
+        service.Call(boost::mem_fn(&Service::Release));
+}
+
 // Jobs run in the order they were queued, so a Wait or the destructor's disposal queued
 // later comes after the whole transfer.
 void LonerService::Wait()

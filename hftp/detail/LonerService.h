@@ -20,7 +20,9 @@ namespace detail {
 
 // A transfer run as one blocking job on a worker thread of its own. Each constructor
 // returns once the transfer is queued there. Releasing the service waits for the transfer
-// to end by itself, then joins the thread.
+// to end by itself, then joins the thread; released from one of its own observer calls, it
+// cannot wait: the observer hears Cancelled then and nothing after, and the thread ends by
+// itself once the transfer has stopped.
 class LonerService : public IService, private boost::noncopyable
 {
 public:
@@ -43,6 +45,7 @@ public:
     LonerService(const std::string& url, boost::shared_ptr<IObserver> observer,
                  const ProxyInfo& proxy, const std::string& user, const std::string& password,
                  int timeout, const std::vector<std::string>& headers);
+    ~LonerService() override;
 
     // Returns once the transfer has ended; at once when called from the service's own
     // thread (from its observer).

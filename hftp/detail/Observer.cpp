@@ -50,10 +50,12 @@ std::unique_ptr<IService> Observer::TakeService()
     return std::move(service);
 }
 
-// A terminal event without libcurl's result comes from inside the service's own libcurl
-// header callback: the service must outlive that call, so the answer and the release run
-// as a job of their own on the shared worker, right after the current one. A cancellation
-// from the destructor finds no service here: whoever destroys it has taken it out.
+// A terminal event without libcurl's result, other than Cancelled, comes from inside the
+// service's own libcurl header callback: the answer and the release run as a job of their
+// own on the shared worker, after the pool's step, so that the service outlives that call and
+// whatever the callback starts runs in full. The others come from a job or a destructor and
+// are answered at once. A cancellation from the destructor finds no service here: whoever
+// destroys it has taken it out.
 void Observer::Finish(int code, const IDownloadStatus& status)
 {
     std::unique_ptr<IService> owned;
@@ -63,7 +65,7 @@ void Observer::Finish(int code, const IDownloadStatus& status)
         owned = std::move(service);
     }
     const std::string text = code == Completed ? std::string(response.begin(), response.end()) : std::string();
-    if (!owned || status.GetCurlCode())
+    if (code == Cancelled || status.GetCurlCode())
     {
         callback(requestId, code, text);
         return;

@@ -12,7 +12,7 @@ PooledService::PooledService(const std::string& url, const std::vector<unsigned 
                              boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
                              const std::string& user, const std::string& password, int timeout)
     : manager(ServicesManager::Instance())
-    , service(url, body, observer, proxy, user, password, timeout)
+    , service(new ServiceObject(url, body, observer, proxy, user, password, timeout))
 {
     Register();
 }
@@ -21,7 +21,7 @@ PooledService::PooledService(const std::string& url, const std::string& body,
                              boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
                              const std::string& user, const std::string& password, int timeout)
     : manager(ServicesManager::Instance())
-    , service(url, body, observer, proxy, user, password, timeout)
+    , service(new ServiceObject(url, body, observer, proxy, user, password, timeout))
 {
     Register();
 }
@@ -30,7 +30,7 @@ PooledService::PooledService(const std::string& url, std::int64_t first, std::in
                              boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
                              const std::string& user, const std::string& password, int timeout)
     : manager(ServicesManager::Instance())
-    , service(url, first, last, observer, proxy, user, password, timeout)
+    , service(new ServiceObject(url, first, last, observer, proxy, user, password, timeout))
 {
     Register();
 }
@@ -39,7 +39,7 @@ PooledService::PooledService(bool noBody, const std::string& url, boost::shared_
                              const ProxyInfo& proxy, const std::string& user, const std::string& password,
                              int timeout, const std::string& body, const std::vector<std::string>& headers)
     : manager(ServicesManager::Instance())
-    , service(noBody, url, observer, proxy, user, password, timeout, body, headers)
+    , service(new ServiceObject(noBody, url, observer, proxy, user, password, timeout, body, headers))
 {
     Register();
 }
@@ -48,7 +48,7 @@ PooledService::PooledService(const std::string& url, boost::shared_ptr<IObserver
                              const ProxyInfo& proxy, const std::string& user, const std::string& password,
                              int timeout, const std::vector<std::string>& headers)
     : manager(ServicesManager::Instance())
-    , service(url, observer, proxy, user, password, timeout, headers)
+    , service(new ServiceObject(url, observer, proxy, user, password, timeout, headers))
 {
     Register();
 }
@@ -59,7 +59,10 @@ PooledService::~PooledService()
 {
     try
     {
-        manager.RemovePooled(this, Handle());
+        if (service->IsWorkerThread())
+            ReleaseOnWorker();
+        else
+            manager.RemovePooled(this, Handle());
     }
     catch (const std::exception&)
     {
@@ -70,14 +73,13 @@ PooledService::~PooledService()
 
 void PooledService::OnCompleted(CURLcode result)
 {
-    service.Post(boost::bind(&Service::OnCompleted, boost::placeholders::_1, result));
+    service->Post(boost::bind(&Service::OnCompleted, boost::placeholders::_1, result));
 }
 
 // Moved all the way into the queue, so that the job holds the only copy of what it binds.
 void PooledService::PostToSharedWorker(boost::function<void()> work)
 {
-    typedef ServicesManager::SharedThreadPolicy::Job Job;
-    ServicesManager::SharedThreadPolicy::Worker()->Post(Job(nullptr, std::move(work), Job::ErrorAction(), Job::Action()));
+    ServicesManager::SharedThreadPolicy::PostWork(std::move(work));
 }
 
 void PooledService::Register()
@@ -87,7 +89,17 @@ void PooledService::Register()
 
 void* PooledService::Handle()
 {
-    return service.Call(boost::mem_fn(&Service::GetHandle));
+    return service->Call(boost::mem_fn(&Service::GetHandle));
+}
+
+// Possibly inside one of the transfer's own libcurl callbacks: the observer hears Cancelled
+// now and nothing after, while the handle and the Service leave after the pool's step.
+void PooledService::ReleaseOnWorker()
+{
+    void* const handle = Handle();
+    service->Call(boost::mem_fn(&Service::Release));
+    manager.RemovePooled(this, handle);
+    manager.Retire(std::shared_ptr<void>(std::move(service)));
 }
 
 } // namespace detail

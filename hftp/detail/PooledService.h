@@ -12,6 +12,7 @@
 #include <boost/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
+#include <memory>
 #include <curl/curl.h>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ namespace detail {
 // A transfer on the worker shared by all pooled services, driven by the curl pool. Each
 // constructor returns once the transfer is handed to the pool. Releasing the service
 // before its end aborts the transfer: the observer's last event is then Cancelled, sent
-// before the destructor returns.
+// before the destructor returns. It may be released from any observer call, its own
+// included: inside the pool's step the Service itself goes only once the step is over.
 class PooledService : public IPooled, public IService, private boost::noncopyable
 {
 public:
@@ -45,7 +47,6 @@ public:
     PooledService(const std::string& url, boost::shared_ptr<IObserver> observer,
                   const ProxyInfo& proxy, const std::string& user, const std::string& password,
                   int timeout, const std::vector<std::string>& headers);
-    // Must not run inside one of this service's own observer calls.
     ~PooledService() override;
 
     // From the pool, on the shared worker: queues the terminal event behind the pool's step.
@@ -60,11 +61,12 @@ private:
 
     void Register();
     void* Handle();
+    void ReleaseOnWorker();
 
     // Obtained before the service is built, so that a pool that cannot be created fails the
     // construction before the observer could hear of it.
     ServicesManager& manager;
-    ServiceObject service;
+    std::unique_ptr<ServiceObject> service;
 };
 
 } // namespace detail

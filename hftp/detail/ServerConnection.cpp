@@ -1,5 +1,6 @@
 #include "hftp/detail/ServerConnection.h"
 
+#include "hftp/EventCode.h"
 #include "hftp/ProxyInfo.h"
 #include "hftp/detail/Observer.h"
 #include "hftp/detail/PooledService.h"
@@ -24,23 +25,35 @@ namespace {
 class Requests
 {
 public:
-    void Add(const boost::weak_ptr<Observer>& observer)
+    // False while closed: the request must not start.
+    bool Add(const boost::weak_ptr<Observer>& observer)
     {
         boost::lock_guard<boost::mutex> lock(mutex);
+        if (closed)
+            return false;
         if (observers.size() >= pruneAt)
             Prune();
         observers.push_back(observer);
+        return true;
     }
 
-    std::vector<boost::shared_ptr<Observer>> TakeAll()
+    // Closes the list and hands over every request in it.
+    std::vector<boost::shared_ptr<Observer>> Close()
     {
         std::vector<boost::shared_ptr<Observer>> live;
         boost::lock_guard<boost::mutex> lock(mutex);
+        closed = true;
         for (const boost::weak_ptr<Observer>& observer : observers)
             if (const boost::shared_ptr<Observer> strong = observer.lock())
                 live.push_back(strong);
         observers.clear();
         return live;
+    }
+
+    void Open()
+    {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        closed = false;
     }
 
 private:
@@ -58,6 +71,7 @@ private:
     boost::mutex mutex;
     std::vector<boost::weak_ptr<Observer>> observers;
     std::size_t pruneAt = MinimumPrune;
+    bool closed = false;
 };
 
 Requests& RunningRequests()
@@ -72,16 +86,27 @@ void ServerConnection::SendRequest(int requestId, const std::string& url, const 
                                    ResponseCallback callback)
 {
     const boost::shared_ptr<Observer> observer = boost::make_shared<Observer>(requestId, callback);
-    RunningRequests().Add(observer);
+    if (!RunningRequests().Add(observer))
+    {
+        callback(requestId, Cancelled, std::string());
+        return;
+    }
     std::unique_ptr<IService> service(
         new PooledService(url, body, observer, ProxyInfo(), std::string(), std::string(), 0));
     observer->SetService(std::move(service));
 }
 
+// Closed first, so that a request sent from a Cancelled answer ends at once instead of
+// running past the teardown.
 void ServerConnection::CancelRequests()
 {
-    for (const boost::shared_ptr<Observer>& observer : RunningRequests().TakeAll())
+    for (const boost::shared_ptr<Observer>& observer : RunningRequests().Close())
         observer->TakeService().reset();
+}
+
+void ServerConnection::AcceptRequests()
+{
+    RunningRequests().Open();
 }
 
 } // namespace detail

@@ -18,8 +18,11 @@ public:
                      ResponseCallback callback) override;
 
     // Releases the transfers of every request still running, so that each callback gets
-    // Cancelled; for the process teardown.
+    // Cancelled, and answers every request sent from then on Cancelled at once, on the
+    // sender's thread; for the process teardown.
     static void CancelRequests();
+    // Lets requests run again once the teardown is over.
+    static void AcceptRequests();
 };
 
 } // namespace detail

@@ -103,6 +103,22 @@ void* Service::GetHandle() const
     return handle.get();
 }
 
+void Service::Release()
+{
+    released = true;
+    if (observerDone || !observer)
+        return;
+    observerDone = true;
+    NotifyCancelled();
+}
+
+std::size_t Service::Fail()
+{
+    finished = true;
+    observerFailed = true;
+    return 0;
+}
+
 int Service::MapResultCode(CURLcode result)
 {
     switch (static_cast<int>(result))
@@ -281,6 +297,8 @@ bool Service::AcceptPeer(const std::string& line)
 
 int Service::FinalEvent(CURLcode result) const
 {
+    if (observerFailed)
+        return OtherError;
     // A refused certificate stops the transfer with libcurl's write error.
     if (result == CURLE_WRITE_ERROR && peerRefused)
         return AccessDenied;

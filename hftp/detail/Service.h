@@ -57,6 +57,10 @@ public:
     // The end of every transfer that ran: sends the terminal event for libcurl's result.
     void OnCompleted(CURLcode result);
     void* GetHandle() const;
+    // The client let go while the transfer may still run, possibly from inside one of its
+    // callbacks: the observer hears Cancelled now, unless it has heard the end, and nothing
+    // after; the transfer stops at its next callback.
+    void Release();
 
     static int MapResultCode(CURLcode result);
 
@@ -117,6 +121,8 @@ private:
     std::size_t DeliverRange(const char* data, std::size_t size);
     bool Deliver(const char* data, std::size_t size);
     std::size_t Stop();
+    // The observer threw: the transfer stops and ends with OtherError.
+    std::size_t Fail();
     bool IsClipping() const;
     boost::optional<Span> LocateRange() const;
     bool IsRangeComplete() const;
@@ -144,6 +150,8 @@ private:
     // Nothing more may reach the observer: it has had its terminal event, or it stopped the
     // transfer itself.
     bool observerDone = false;
+    bool released = false;
+    bool observerFailed = false;
     bool partialContent = false;
     bool sizeOnly = false;
     bool noBody = false;

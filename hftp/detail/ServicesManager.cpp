@@ -1,8 +1,8 @@
 #include "hftp/detail/ServicesManager.h"
 
 #include <boost/bind/bind.hpp>
-#include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/thread/locks.hpp>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -17,8 +17,6 @@ namespace detail {
 namespace {
 
 typedef boost::unique_lock<boost::mutex> Lock;
-
-const boost::posix_time::milliseconds TickInterval(10);
 
 void LowerToIdlePriority()
 {
@@ -51,23 +49,30 @@ void ServicesManager::Destroy()
     delete slot.exchange(nullptr);
 }
 
+bool ServicesManager::OnSharedWorker()
+{
+    const ServicesManager* const current = slot.load();
+    return current && current->worker->IsWorkerThread();
+}
+
 ServicesManager::ServicesManager()
     : running(true)
     , pool(nullptr)
     , worker(nullptr)
 {
-    std::unique_ptr<PoolObject> created(new PoolObject);
+    std::unique_ptr<PoolObject> created(
+        new PoolObject(boost::function<void()>(boost::bind(&ServicesManager::ScheduleStep, this))));
     worker = SharedThreadPolicy::Worker();
     pool.store(created.get());
-    ticker.reset(new Tools::ThreadAdapter::Thread(boost::bind(&ServicesManager::Tick, this),
-        boost::bind(&ServicesManager::StopTicking, this), "hftp::ServicesManager"));
+    keeper.reset(new Tools::ThreadAdapter::Thread(boost::bind(&ServicesManager::Keep, this),
+        boost::bind(&ServicesManager::StopKeeping, this), "hftp::ServicesManager"));
     created.release();
 }
 
 ServicesManager::~ServicesManager()
 {
-    ticker->Stop();
-    ticker->Join();
+    keeper->Stop();
+    keeper->Join();
     delete pool.exchange(nullptr);
 }
 
@@ -81,10 +86,15 @@ void ServicesManager::RemovePooled(IPooled* pooled, void* handle)
     CallPool(boost::bind(&CurlPool::RemoveHandle, boost::placeholders::_1, pooled, handle));
 }
 
-// Off the shared worker the lock keeps the ticker from disposing of the pool during the call,
+void ServicesManager::Retire(std::shared_ptr<void> object)
+{
+    CallPool(boost::bind(&CurlPool::Retire, boost::placeholders::_1, std::move(object)));
+}
+
+// Off the shared worker the lock keeps the pool from being disposed of during the call,
 // which waits for the worker. On the worker the lock is not taken, because its holder may be
 // waiting for this very worker; the pool cannot go meanwhile either, since its disposal is a
-// job on this worker that the ticker queues only after emptying the field.
+// job on this worker that is queued only after emptying the field.
 template <class F>
 void ServicesManager::CallPool(const F& call)
 {
@@ -99,32 +109,29 @@ void ServicesManager::CallPool(const F& call)
         current->Call(call);
 }
 
-// Posts a pool step every 10 ms without waiting for it; on the way out disposes of the pool,
-// after every step queued so far.
-void ServicesManager::Tick()
+// The pool drives itself; this thread only waits, without waking, to dispose of the pool on
+// the way out, after every job queued on the shared worker so far.
+void ServicesManager::Keep()
 {
     LowerToIdlePriority();
     Lock lock(mutex);
     while (running)
-    {
-        try
-        {
-            pool.load()->Post(boost::bind(&CurlPool::Perform, boost::placeholders::_1));
-        }
-        catch (const std::exception&)
-        {
-            // No room for the job this time; the next tick tries again.
-        }
-        wakeup.timed_wait(lock, TickInterval);
-    }
+        stop.wait(lock);
     delete pool.exchange(nullptr);
 }
 
-void ServicesManager::StopTicking()
+void ServicesManager::StopKeeping()
 {
     Lock lock(mutex);
     running = false;
-    wakeup.notify_all();
+    stop.notify_all();
+}
+
+// On the shared worker, from the pool. A pool being disposed of queues nothing more.
+void ServicesManager::ScheduleStep()
+{
+    if (PoolObject* current = pool.load())
+        current->Post(boost::bind(&CurlPool::Step, boost::placeholders::_1));
 }
 
 } // namespace detail

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "aotl/DefaultWorkerThreadPolicy.h"
-#include "aotl/SharedThread.h"
 #include "aotl/detail/ActiveObject.h"
 #include "hftp/detail/CurlPool.h"
 #include "hftp/detail/IPooled.h"
+#include "hftp/detail/IdleWorkerPolicy.h"
+#include "hftp/detail/WakingSharedThread.h"
 #include "tools/ThreadAdapter.h"
 
 #include <atomic>
@@ -20,38 +20,46 @@ namespace detail {
 class Service;
 
 // The process-wide owner of the curl pool: registers the easy handles of pooled services
-// with it and has it step every 10 ms from an idle-priority ticking thread.
+// with it. The pool steps on the shared worker as long as it holds transfers, waiting on
+// their sockets in between; the manager's idle-priority thread only disposes of the pool at
+// the end, so that an idle library wakes no thread at all.
 class ServicesManager : private boost::noncopyable
 {
 public:
     // The worker shared by the pool and every pooled service.
-    typedef AOTL::SharedThread<Service, std::exception, AOTL::DefaultWorkerThreadPolicy> SharedThreadPolicy;
+    typedef WakingSharedThread<Service, std::exception, IdleWorkerPolicy> SharedThreadPolicy;
     typedef AOTL::detail::ActiveObject<CurlPool, SharedThreadPolicy> PoolObject;
 
-    // The manager, created on first use together with the pool and the ticking thread.
-    // Throws when the pool or the thread cannot be created; nothing is published then.
+    // The manager, created on first use together with the pool and its thread. Throws when
+    // the pool or the thread cannot be created; nothing is published then.
     static ServicesManager& Instance();
-    // Empties the slot and destroys the manager in it, if any: its ticker ends and its pool
+    // Empties the slot and destroys the manager in it, if any: its thread ends and its pool
     // is disposed of on the shared worker. Only once no pooled service exists any more.
     static void Destroy();
+    // Whether the caller runs on the worker of the manager that exists now.
+    static bool OnSharedWorker();
 
     // Both return once the pool has done it; the pool's errors come back as exceptions.
     // Nothing happens once the pool is gone.
     void AddPooled(IPooled* pooled, void* handle);
     void RemovePooled(IPooled* pooled, void* handle);
+    // On the shared worker: object is destroyed after the pool's current step, at once
+    // outside one.
+    void Retire(std::shared_ptr<void> object);
 
 private:
     ServicesManager();
     ~ServicesManager();
 
-    void Tick();
-    void StopTicking();
+    void Keep();
+    void StopKeeping();
+    void ScheduleStep();
     template <class F>
     void CallPool(const F& call);
 
-    std::unique_ptr<Tools::ThreadAdapter::Thread> ticker;
+    std::unique_ptr<Tools::ThreadAdapter::Thread> keeper;
     boost::mutex mutex;
-    boost::condition_variable wakeup;
+    boost::condition_variable stop;
     std::atomic<bool> running;
     // Written under mutex; also read without it on the shared worker (see CallPool).
     std::atomic<PoolObject*> pool;

@@ -7,8 +7,9 @@ namespace detail {
 // connections still running (each callback gets Cancelled), the services manager (its
 // ticking thread ends and the curl pool is disposed of), then the shared worker (its thread
 // ends). Afterwards no thread of the library is left and the next pooled service creates
-// fresh ones. Call it once every pooled service has been released, never from a transfer's
-// own thread.
+// fresh ones. Requests sent during the teardown end Cancelled at once. Call it once every
+// pooled service has been released, never from a transfer's own thread; on the shared worker
+// it throws std::logic_error and changes nothing.
 void TearDownProcessObjects();
 
 } // namespace detail

@@ -19,13 +19,15 @@ std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void*
     }
     catch (...)
     {
-        return target.Stop();
+        return target.Fail();
     }
 }
 
 // Answers how many bytes were taken; fewer than `size` makes libcurl stop with its write error.
 std::size_t Service::ReceiveBody(const char* data, std::size_t size)
 {
+    if (released)
+        return 0;
     if (finished || !observer)
         return size;
     if (IsClipping())
@@ -88,7 +90,8 @@ bool Service::Deliver(const char* data, std::size_t size)
         const std::size_t block = std::min(MaxBlockSize, size - offset);
         DataChunk chunk(data + offset, static_cast<std::uint32_t>(block), DataReceived, totalSize,
                         lastHeader, boost::none, httpStatus);
-        if (!observer->OnEvent(&chunk, &chunk))
+        // The observer may have released the service during the previous block.
+        if (observerDone || !observer->OnEvent(&chunk, &chunk))
             return false;
     }
     return true;

@@ -14,6 +14,8 @@
 #include <boost/thread/thread.hpp>
 #include <gtest/gtest.h>
 #include <map>
+#include <stdexcept>
+#include <string>
 
 namespace corvane {
 namespace test {
@@ -157,6 +159,53 @@ TEST_F(ServerConnectionTest, TheTeardownCancelsRequestsStillRunning)
     EXPECT_EQ(1, answers.Get(1).calls);
     EXPECT_TRUE(WaitUntil([] { return CountLibraryThreads() == 0; }));
     EXPECT_TRUE(WaitUntil([&] { return answers.AllCallbacksReleased(); }));
+}
+
+// A callback that sends another request on its Cancelled answer: that request, sent during
+// the teardown, ends Cancelled at once, the teardown returns, and later requests run again.
+TEST_F(ServerConnectionTest, ARequestSentDuringTheTeardownEndsCancelledAtOnce)
+{
+    Answers answers;
+    const hftp::ResponseCallback next = answers.Callback();
+    const boost::shared_ptr<hftp::IServerConnection> chained = connection;
+    connection->SendRequest(1, ServerUrl("/stall/30"), "", [chained, next](int id, int code, const std::string& text) {
+        next(id, code, text);
+        if (code == hftp::Cancelled)
+            chained->SendRequest(2, ServerUrl("/stall/30"), "", next);
+    });
+    hftp::detail::TearDownProcessObjects();
+    answers.WaitFor(2);
+    EXPECT_EQ(hftp::Cancelled, answers.Get(1).code);
+    EXPECT_EQ(hftp::Cancelled, answers.Get(2).code);
+    EXPECT_EQ(1, answers.Get(2).calls);
+    EXPECT_TRUE(WaitUntil([] { return CountLibraryThreads() == 0; }));
+
+    connection->SendRequest(3, ServerUrl("/bytes/300"), "", answers.Callback());
+    answers.WaitFor(3);
+    EXPECT_EQ(hftp::Completed, answers.Get(3).code);
+    EXPECT_TRUE(answers.Get(3).text == PatternBody(300));
+}
+
+// From a callback, on the shared worker, the teardown would wait for its own thread's end.
+TEST_F(ServerConnectionTest, TheTeardownIsRefusedOnTheSharedWorker)
+{
+    Answers answers;
+    std::string refusal;
+    const hftp::ResponseCallback record = answers.Callback();
+    connection->SendRequest(1, ServerUrl("/bytes/10"), "", [record, &refusal](int id, int code, const std::string& text) {
+        try
+        {
+            hftp::detail::TearDownProcessObjects();
+        }
+        catch (const std::logic_error& error)
+        {
+            refusal = error.what();
+        }
+        record(id, code, text);
+    });
+    answers.WaitFor(1);
+    EXPECT_EQ(hftp::Completed, answers.Get(1).code);
+    EXPECT_EQ("The process teardown cannot run on the shared worker", refusal);
 }
 
 } // namespace
