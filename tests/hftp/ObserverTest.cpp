@@ -88,6 +88,15 @@ TEST(CollectingObserver, FailureGivesTheCodeAndNoText)
     EXPECT_EQ("", responses.calls[0].text);
 }
 
+// Runs every job queued on the shared worker so far: an answer to an end from inside
+// libcurl comes from one of them.
+void FlushSharedWorker()
+{
+    std::promise<void> done;
+    PooledService::PostToSharedWorker([&] { done.set_value(); });
+    done.get_future().wait();
+}
+
 TEST(CollectingObserver, GathersRealTransfers)
 {
     struct Case
@@ -107,11 +116,13 @@ TEST(CollectingObserver, GathersRealTransfers)
         Responses responses;
         const auto observer = boost::make_shared<Observer>(11, responses.Callback());
         PerformAndDestroy(ServicePtr(new Service(ServerUrl(c.path), std::string(), observer, ProxyInfo(), "", "", 0)));
+        FlushSharedWorker();
         ASSERT_EQ(1u, responses.calls.size());
         EXPECT_EQ(11, responses.calls[0].id);
         EXPECT_EQ(c.code, responses.calls[0].code);
         EXPECT_TRUE(responses.calls[0].text == c.text);
     }
+    hftp::detail::TearDownProcessObjects();
 }
 
 TEST(CollectingObserver, ReleasesItsServiceAtATerminalEventAfterTheCallback)
