@@ -315,15 +315,18 @@ public:
         return true;
     }
 
+    // The first answer sizes the receive buffer when the service is built; the throw comes
+    // from an answer asked before a block.
     std::uint32_t GetMaxReceiveSpeed() override
     {
-        if (where == Speed)
+        if (where == Speed && speedAnswers++ > 0)
             throw std::runtime_error("observer failure");
         return EndObserver::GetMaxReceiveSpeed();
     }
 
 private:
     Where where;
+    std::atomic<int> speedAnswers{0};
 };
 
 TEST_F(ReentrantClientTest, AnObserverThatThrowsEndsItsTransferWithOneTerminalEvent)
