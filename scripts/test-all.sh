@@ -81,6 +81,21 @@ run_fuzz() {
   record fuzz "$ok" "$bad"
 }
 
+# The release zip of the DLLs just tested, unpacked afresh, with its example installer run for
+# both targets.
+run_package() {
+  echo "== package"
+  local log="$LOGS/package.log" zip
+  if zip="$("$HERE/package.sh" 2>"$log")" \
+     && "$CORVANE_ROOT/tests/package/package-test.sh" "$zip" build/package/test >>"$log" 2>&1; then
+    grep -E '^package example' "$log"
+    record package 1 0
+  else
+    tail -n 30 "$log"
+    record package 0 1
+  fi
+}
+
 for f in native native-tsan; do run_ctest "$f"; report_ctest "$f"; done
 # The 32-bit suites, slower under emulation, run next to the 64-bit ones: their own wine prefix
 # and their own display.
@@ -95,6 +110,7 @@ wait "$win32"
 report_ctest win32
 run_fuzz
 check_dlls
+run_package
 line=""
 for part in "${SUMMARY[@]}"; do line+="$part; "; done
 echo "${line}total ${passed} passed, ${failed} failed"
