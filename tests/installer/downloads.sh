@@ -136,20 +136,21 @@ print(widest * 100 // int(sys.argv[3]))
 
 # The bar follows the bytes also when the length header's name is in lower case: a screenshot
 # taken when the file on disk is past 40 % shows the bar filled as far as the file has grown.
-size=800000
+# The plug-in writes in pieces of 1 MiB, so the bar may run up to one piece (7 %) ahead of the disk.
+size=16000000
 target="$WORK/lower-case-length.bin"
-start_installer "$HERE/download.nsi" "$WORK/lower-case-length" URL="$SERVER/slow/$size/80000?names=lower" \
+start_installer "$HERE/download.nsi" "$WORK/lower-case-length" URL="$SERVER/slow/$size/1600000?names=lower" \
   TARGET="$(winpath "$target")"
 window="$(wait_window)" || true
 on_disk() { echo $(($(stat -c %s "$target" 2>/dev/null || echo 0) * 100 / size)); }
 for i in $(seq 300); do [ "$(on_disk)" -ge 40 ] && break; sleep 0.1; done
 before="$(on_disk)"
-[ -n "$window" ] && import -window "$window" "$WORK/lower-case-length.png" 2>/dev/null || true
+[ -n "$window" ] && timeout 20 import -window "$window" "$WORK/lower-case-length.png" 2>/dev/null || true
 after="$(on_disk)"
 shown="$(bar_percent "$WORK/lower-case-length.png" 2>/dev/null || echo none)"
 finish_installer "$WORK/lower-case-length"
 if [ "$RESULT" = 1 ] && pattern_ok "$target" "$size" && [ "$shown" != none ] &&
-   [ "$shown" -ge $((before - 10)) ] && [ "$shown" -le $((after + 2)) ]; then
+   [ "$shown" -ge $((before - 10)) ] && [ "$shown" -le $((after + 9)) ]; then
   report lower-case-length yes "bar at $shown % with $before-$after % on disk, then 1"
 else
   report lower-case-length no "bar at '$shown' % with $before-$after % on disk, result '$RESULT'"

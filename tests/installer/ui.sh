@@ -80,8 +80,9 @@ key() {
 
 # screenshot WINDOW NAME: saves NAME.png (the window) and NAME-screen.png (the whole display),
 # once the window had time to paint.
+# import waits for a click when the window is gone, so it gets a time limit.
 screenshot() {
   sleep 1
-  import -window root "$2-screen.png"
-  import -window "$1" "$2.png"
+  timeout 20 import -window root "$2-screen.png"
+  timeout 20 import -window "$1" "$2.png"
 }
