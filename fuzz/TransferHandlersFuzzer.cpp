@@ -3,7 +3,8 @@
 // result or destroys it early, and checks everything the observer hears: data blocks of 1
 // to 4096 bytes taken in order and without gaps from the block being handed over, nothing
 // after a terminal event or a stop, never more bytes than a closed range asks for, and
-// exactly one terminal event unless the observer stopped the transfer itself.
+// exactly one terminal event unless the observer stopped the transfer by its answer (a throw
+// ends it with OtherError).
 #include "hftp/EventCode.h"
 #include "hftp/ProxyInfo.h"
 #include "hftp/detail/HeaderCallback.h"
@@ -59,9 +60,10 @@ public:
 
     bool OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus* status) override
     {
-        Require(!stopped, "an event after the observer stopped the transfer");
         Require(terminals == 0, "an event after the terminal event");
         const int code = status->GetEventCode();
+        Require(!threw || code == hftp::OtherError, "an event but OtherError after the observer threw");
+        Require(!stopped || threw, "an event after the observer stopped the transfer");
         if (code == hftp::DataReceived)
             return OnData(*data);
         Require(code >= hftp::SizeKnown && code <= hftp::NotFound && code != hftp::Stopped,
@@ -86,6 +88,7 @@ public:
 
     int terminals = 0;
     bool stopped = false;
+    bool threw = false;
 
 private:
     bool OnData(const hftp::IDataAccessor& data)
@@ -109,7 +112,7 @@ private:
         const std::uint8_t pick = input.ConsumeIntegral<std::uint8_t>();
         if (pick == 0xFF)
         {
-            stopped = true;
+            stopped = threw = true;
             throw std::runtime_error("observer failure");
         }
         stopped = pick == 0xFE;
@@ -262,5 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(observer->terminals <= 1, "more than one terminal event");
     Require(!withObserver || observer->stopped || observer->terminals == 1,
             "no terminal event although the observer never stopped the transfer");
+    Require(!withObserver || !observer->threw || observer->terminals == 1,
+            "no terminal event after the observer threw");
     return 0;
 }
