@@ -51,15 +51,19 @@ c_flags() { # target
   esac
 }
 
-zlib_source() {
-  local dir="$SRC/zlib-$ZLIB_VERSION"
-  if [ ! -f "$dir/zlib.h" ]; then
-    fetch_source zlib
+# debian_source PACKAGE VERSION FILE: the unpacked source of a Debian package, unpacked once;
+# FILE is one that a complete unpacking holds.
+debian_source() {
+  local dir="$SRC/$1-$2"
+  if [ ! -f "$dir/$3" ]; then
+    fetch_source "$1"
     rm -rf "$dir"
-    (cd "$SRC" && dpkg-source --no-check -x zlib_*.dsc "zlib-$ZLIB_VERSION" >/dev/null)
+    (cd "$SRC" && dpkg-source --no-check -x "$1"_*.dsc "$1-$2" >/dev/null)
   fi
   echo "$dir"
 }
+
+zlib_source() { debian_source zlib "$ZLIB_VERSION" zlib.h; }
 
 # Debian's source has no Windows makefile; the library is its C files.
 build_zlib() { # target
@@ -79,15 +83,7 @@ build_zlib() { # target
   cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"
 }
 
-curl_source() {
-  local dir="$SRC/curl-$CURL_VERSION"
-  if [ ! -f "$dir/CMakeLists.txt" ]; then
-    fetch_source curl
-    rm -rf "$dir"
-    (cd "$SRC" && dpkg-source --no-check -x curl_*.dsc "curl-$CURL_VERSION" >/dev/null)
-  fi
-  echo "$dir"
-}
+curl_source() { debian_source curl "$CURL_VERSION" CMakeLists.txt; }
 
 build_curl() { # target
   local target="$1" prefix="$DEPS_DIR/$1"
