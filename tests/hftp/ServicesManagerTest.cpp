@@ -95,24 +95,32 @@ TEST_F(ServicesManagerTest, TeardownLeavesNoThreadAndTheNextDownloadStartsAfresh
     }
 }
 
-// Ticks pile up behind a job that holds the shared worker; the pool's disposal is queued
-// behind them and the teardown waits for all of it.
-TEST_F(ServicesManagerTest, TeardownWhileTicksAreQueued)
+// A job holds the shared worker when the teardown begins: the pool's disposal is queued
+// behind it, so the teardown returns only after that job has ended.
+TEST_F(ServicesManagerTest, TheTeardownWaitsForTheJobHoldingTheSharedWorker)
 {
     ServicesManager::Instance();
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    PooledService::PostToSharedWorker([released] { released.wait(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::atomic<bool> tornDown(false);
-    boost::thread teardown([&tornDown] {
+    std::atomic<bool> teardownBegan(false);
+    std::atomic<bool> tornDownWhileHeld(false);
+    std::atomic<bool> jobEnded(false);
+    PooledService::PostToSharedWorker([&] {
+        // The teardown empties the manager's slot before anything else.
+        teardownBegan = WaitUntil([] { return !ServicesManager::OnSharedWorker(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        tornDownWhileHeld = tornDown.load();
+        jobEnded = true;
+    });
+    std::atomic<bool> jobEndedAtReturn(false);
+    boost::thread teardown([&] {
         hftp::detail::TearDownProcessObjects();
+        jobEndedAtReturn = jobEnded.load();
         tornDown = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(tornDown) << "the teardown did not wait for the job holding the worker";
-    release.set_value();
     teardown.join();
+    EXPECT_TRUE(teardownBegan);
+    EXPECT_FALSE(tornDownWhileHeld) << "the teardown returned while the job held the worker";
+    EXPECT_TRUE(jobEndedAtReturn);
     EXPECT_TRUE(WaitUntil([] { return CountLibraryThreads() == 0; }));
 }
 
