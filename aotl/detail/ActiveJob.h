@@ -58,7 +58,15 @@ public:
     {
     }
 
-    ActiveJob(ActiveJob&&) = default;
+    // Not throwing, so that a growing queue moves its jobs rather than copying them. Moving a
+    // callable only moves its stored pointer or copies a small bound call.
+    ActiveJob(ActiveJob&& other) noexcept
+        : target(other.target)
+        , guard(std::move(other.guard))
+        , work(std::move(other.work))
+        , handlers(std::move(other.handlers))
+    {
+    }
 
     ActiveJob& operator=(ActiveJob other)
     {

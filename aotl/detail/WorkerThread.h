@@ -13,8 +13,9 @@
 #include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
 #include <atomic>
-#include <deque>
+#include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace AOTL {
 namespace detail {
@@ -32,6 +33,7 @@ public:
         : clientCount(0)
         , stopping(true)
         , started(false)
+        , sleeping(false)
         , threadId(0)
     {
         // Allocated before the thread starts, so nothing can throw once it runs. The thread
@@ -61,11 +63,19 @@ public:
         Post(Job(job));
     }
 
+    // Wakes the worker only when it sleeps, and after the lock is released: posters that find it
+    // awake (or already woken) pay for no notification, and none holds the lock through one.
     void Post(Job&& job)
     {
-        Lock lock(mutex);
-        jobs.push_back(std::move(job));
-        condition.notify_one();
+        bool wake = false;
+        {
+            Lock lock(mutex);
+            jobs.push_back(std::move(job));
+            wake = sleeping;
+            sleeping = false;
+        }
+        if (wake)
+            condition.notify_one();
     }
 
     void Attach()
@@ -100,6 +110,8 @@ private:
     typedef boost::unique_lock<boost::mutex> Lock;
     typedef boost::shared_ptr<Tools::ThreadAdapter::Thread> ThreadPtr;
 
+    static const std::size_t keptJobs = 4096;
+
     void Wait(Lock& lock)
     {
         condition.timed_wait(lock, WorkerPolicy::WaitDeadline());
@@ -113,31 +125,46 @@ private:
 
     // Takes every queued job at once, so that posters and the worker meet at the lock once per
     // batch rather than once per job. Jobs taken but not run yet stay in the worker (taken),
-    // which drops them unrun when it stops, as it does with the queue.
+    // which drops them unrun when it stops, as it does with the queue. The two buffers swap
+    // roles and keep their storage, so a worker that keeps up posts without allocating.
     void Run()
     {
         const ThreadPtr self = OpenGate();
         while (TakeJobs()) {
-            while (!taken.empty()) {
+            for (std::size_t next = 0; next < taken.size(); ++next) {
                 if (Finished())
                     return;
-                Job job = std::move(taken.front());
-                taken.pop_front();
+                // Moved out first: the job may destroy this worker, and taken with it.
+                Job job = std::move(taken[next]);
                 job.Execute();
                 // Only our reference left: the job destroyed this worker. Touch nothing of it;
                 // dropping self detaches the thread, which then ends by itself.
                 if (self.use_count() == 1)
                     return;
             }
+            Recycle();
         }
+    }
+
+    // Keeps the emptied buffer's storage for the next batch, unless a backlog made it large.
+    void Recycle()
+    {
+        if (taken.capacity() > keptJobs) {
+            std::vector<Job>().swap(taken);
+            return;
+        }
+        taken.clear();
     }
 
     // False when the worker is to stop.
     bool TakeJobs()
     {
         Lock lock(mutex);
-        while (jobs.empty() && !Finished())
+        while (jobs.empty() && !Finished()) {
+            sleeping = true;
             Wait(lock);
+        }
+        sleeping = false;
         if (Finished())
             return false;
         jobs.swap(taken);
@@ -172,13 +199,15 @@ private:
     }
 
     std::atomic<boost::uint32_t> clientCount;
-    std::deque<Job> jobs;
+    std::vector<Job> jobs;
     // The batch being run; only the worker thread touches it while it runs.
-    std::deque<Job> taken;
+    std::vector<Job> taken;
     boost::mutex mutex;
     boost::condition_variable condition;
     std::atomic<bool> stopping;
     bool started;
+    // The worker waits for jobs; the next Post wakes it.
+    bool sleeping;
     ThreadPtr thread;
     Platform::ThreadId threadId;
 };

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -283,11 +284,24 @@ void ReportRoundTrip()
 
 } // namespace
 
-int main()
+// With arguments, only the figures whose keys are named.
+bool Wanted(int argc, char** argv, const char* key)
 {
-    ReportRate("post-1-thread", "ActiveObject::Post from 1 thread", &AotlPostRate, 1);
-    ReportRate("post-4-threads", "ActiveObject::Post from 4 threads", &AotlPostRate, 4);
-    ReportRate("worker-post-1-thread", "WorkerThread::Post from 1 thread", &WorkerPostRate, 1);
-    ReportRoundTrip();
+    return argc < 2 || std::find_if(argv + 1, argv + argc, [key](const char* a) { return std::strcmp(a, key) == 0; })
+        != argv + argc;
+}
+
+int main(int argc, char** argv)
+{
+    if (Wanted(argc, argv, "post-1-thread"))
+        ReportRate("post-1-thread", "ActiveObject::Post from 1 thread", &AotlPostRate, 1);
+    if (Wanted(argc, argv, "post-4-threads"))
+        ReportRate("post-4-threads", "ActiveObject::Post from 4 threads", &AotlPostRate, 4);
+    if (Wanted(argc, argv, "worker-post-1-thread"))
+        ReportRate("worker-post-1-thread", "WorkerThread::Post from 1 thread", &WorkerPostRate, 1);
+    if (Wanted(argc, argv, "worker-post-4-threads"))
+        ReportRate("worker-post-4-threads", "WorkerThread::Post from 4 threads", &WorkerPostRate, 4);
+    if (Wanted(argc, argv, "call-round-trip"))
+        ReportRoundTrip();
     return 0;
 }
