@@ -1,5 +1,6 @@
 #pragma once
 
+#include "aotl/detail/JobQueue.h"
 #include "aotl/detail/Platform.h"
 #include "tools/ThreadAdapter.h"
 
@@ -13,9 +14,7 @@
 #include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
 #include <atomic>
-#include <cstddef>
 #include <utility>
-#include <vector>
 
 namespace AOTL {
 namespace detail {
@@ -70,7 +69,7 @@ public:
         bool wake = false;
         {
             Lock lock(mutex);
-            jobs.push_back(std::move(job));
+            jobs.Push(std::move(job));
             wake = sleeping;
             sleeping = false;
         }
@@ -110,8 +109,6 @@ private:
     typedef boost::unique_lock<boost::mutex> Lock;
     typedef boost::shared_ptr<Tools::ThreadAdapter::Thread> ThreadPtr;
 
-    static const std::size_t keptJobs = 4096;
-
     void Wait(Lock& lock)
     {
         condition.timed_wait(lock, WorkerPolicy::WaitDeadline());
@@ -125,49 +122,38 @@ private:
 
     // Takes every queued job at once, so that posters and the worker meet at the lock once per
     // batch rather than once per job. Jobs taken but not run yet stay in the worker (taken),
-    // which drops them unrun when it stops, as it does with the queue. The two buffers swap
-    // roles and keep their storage, so a worker that keeps up posts without allocating.
+    // which drops them unrun when it stops, as it does with the queue. The two queues swap
+    // roles and the chunks emptied here go back to the posters with the next swap.
     void Run()
     {
         const ThreadPtr self = OpenGate();
         while (TakeJobs()) {
-            for (std::size_t next = 0; next < taken.size(); ++next) {
+            while (!taken.Empty()) {
                 if (Finished())
                     return;
-                // Moved out first: the job may destroy this worker, and taken with it.
-                Job job = std::move(taken[next]);
+                // Out of the queue first: the job may destroy this worker, and taken with it.
+                Job job = taken.Pop();
                 job.Execute();
                 // Only our reference left: the job destroyed this worker. Touch nothing of it;
                 // dropping self detaches the thread, which then ends by itself.
                 if (self.use_count() == 1)
                     return;
             }
-            Recycle();
         }
-    }
-
-    // Keeps the emptied buffer's storage for the next batch, unless a backlog made it large.
-    void Recycle()
-    {
-        if (taken.capacity() > keptJobs) {
-            std::vector<Job>().swap(taken);
-            return;
-        }
-        taken.clear();
     }
 
     // False when the worker is to stop.
     bool TakeJobs()
     {
         Lock lock(mutex);
-        while (jobs.empty() && !Finished()) {
+        while (jobs.Empty() && !Finished()) {
             sleeping = true;
             Wait(lock);
         }
         sleeping = false;
         if (Finished())
             return false;
-        jobs.swap(taken);
+        jobs.Swap(taken);
         return true;
     }
 
@@ -199,9 +185,9 @@ private:
     }
 
     std::atomic<boost::uint32_t> clientCount;
-    std::vector<Job> jobs;
+    JobQueue<Job> jobs;
     // The batch being run; only the worker thread touches it while it runs.
-    std::vector<Job> taken;
+    JobQueue<Job> taken;
     boost::mutex mutex;
     boost::condition_variable condition;
     std::atomic<bool> stopping;
