@@ -282,14 +282,14 @@ void ReportRoundTrip()
         m.second);
 }
 
-} // namespace
-
 // With arguments, only the figures whose keys are named.
 bool Wanted(int argc, char** argv, const char* key)
 {
     return argc < 2 || std::find_if(argv + 1, argv + argc, [key](const char* a) { return std::strcmp(a, key) == 0; })
         != argv + argc;
 }
+
+} // namespace
 
 int main(int argc, char** argv)
 {
