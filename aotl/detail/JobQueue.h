@@ -68,8 +68,10 @@ public:
     }
 
 private:
-    static const std::size_t chunkJobs = 32;
-    static const std::size_t keptChunks = 8;
+    // Small chunks stay within the allocator's per-thread caches; the kept ones cover a backlog
+    // of a few thousand jobs.
+    static const std::size_t chunkJobs = 8;
+    static const std::size_t keptChunks = 512;
 
     struct Chunk
     {
