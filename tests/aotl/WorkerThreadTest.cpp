@@ -227,7 +227,8 @@ TEST(WorkerThread, DestroyedFromItsOwnJobDropsTheQueueAndEndsAlone)
             finishedJob = true; // the job goes on after its worker is gone
         }));
     }
-    for (int i = 0; i < 3; ++i)
+    // Enough to fill several of the queue's chunks.
+    for (int i = 0; i < 50; ++i)
         worker->Post(Job(0, [token, &queuedRan] { ++queuedRan; },
             [token, &queuedRan](const std::exception&) { ++queuedRan; }, [token, &queuedRan] { ++queuedRan; }));
     blocker.CountDown();
