@@ -52,8 +52,10 @@ bool Download(const DownloadRequest& request, ProgressDialog* dialog)
 
 bool PerformDownload(const DownloadRequest& request, ProgressDialog* dialog)
 {
-    const bool completed = !request.url.empty() && !request.path.empty() && Download(request, dialog);
-    // Every transfer thread has ended once this returns, so nothing posts to the window later.
+    return !request.url.empty() && !request.path.empty() && Download(request, dialog);
+}
+
+void EndTransferThreads()
+{
     hftp::detail::TearDownProcessObjects();
-    return completed;
 }

@@ -41,6 +41,8 @@ void ProgressDialog::RunDownload()
         succeeded = false;
     downloadEnded = true;
     PostClose();
+    // The window closes meanwhile; it waits for this thread before HTTPDownload returns.
+    EndTransferThreads();
 }
 
 bool ProgressDialog::ProcessWindowMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam,

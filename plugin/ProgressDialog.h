@@ -25,7 +25,8 @@ public:
     // Waits for the worker thread.
     ~ProgressDialog() override;
 
-    // The worker thread's body: runs the download, records a failure, then ends the window.
+    // The worker thread's body: runs the download, records a failure, ends the window, then
+    // the transfer library's threads.
     void RunDownload();
     // Read after the modal run: false when the download failed or never ran.
     bool Succeeded() const { return succeeded; }
