@@ -1,7 +1,7 @@
 // plain_download URL FILE: the reference transfer, libcurl's easy interface with its default
 // buffer writing the body to FILE through stdio with a 1 MiB buffer, the size of the plug-in's
-// writes. Prints the seconds taken and the bytes received; fails when the transfer or a write
-// failed.
+// writes. Prints the seconds taken, the bytes received and the wall-clock time (seconds since
+// the epoch) at which it was done; fails when the transfer or a write failed.
 #include <curl/curl.h>
 
 #include <chrono>
@@ -49,6 +49,7 @@ int main(int argc, char** argv)
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     curl_easy_cleanup(handle);
     curl_global_cleanup();
-    std::printf("%.3f %lld\n", elapsed.count(), static_cast<long long>(target.total));
+    const std::chrono::duration<double> done = std::chrono::system_clock::now().time_since_epoch();
+    std::printf("%.3f %lld %.6f\n", elapsed.count(), static_cast<long long>(target.total), done.count());
     return result == CURLE_OK && closed ? 0 : 1;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # For each Windows target built: a 256 MiB download through HTTPDownload in a real installer
 # against a plain libcurl download of the same URL to a file under the same wine, and the time
-# from the last byte served to HTTPDownload's return. A run that did not get the whole body, on
-# either side, prints no figure and fails.
+# from the last byte served to HTTPDownload's return, next to the same time for the plain
+# download. A run that did not get the whole body, on either side, prints no figure and fails.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
@@ -33,10 +33,11 @@ measure() { # flavour nsis-target where
   wine_for "$target"
   export WINEPREFIX
 
-  local out plain bytes
+  local out plain bytes plain_done plain_last
   out="$("$ROOT/scripts/wine-run" "$build/bench/plain_download.exe" "$URL" "$(winpath "$dir/plain.bin")")" ||
     fail "$where: the plain libcurl download failed"
-  read -r plain bytes <<<"${out//$'\r'/}"
+  read -r plain bytes plain_done <<<"${out//$'\r'/}"
+  plain_last="$(curl -sf "http://127.0.0.1:$PORT/lastbyte")"
   [ "$bytes" = "$SIZE" ] && [ "$(size_of "$dir/plain.bin")" = "$SIZE" ] ||
     fail "$where: the plain libcurl download got $bytes bytes, its file $(size_of "$dir/plain.bin")"
 
@@ -57,9 +58,9 @@ measure() { # flavour nsis-target where
   cmp -s "$dir/plain.bin" "$dir/download.bin" || fail "$where: HTTPDownload's file differs from the plain download's"
   rm -f "$dir/plain.bin" "$dir/download.bin"
 
-  python3 - "$where" "$plain" "$millis" "$last" "$returned" <<'PY'
+  python3 - "$where" "$plain" "$millis" "$last" "$returned" "$plain_last" "$plain_done" <<'PY'
 import sys
-where, plain, millis, last, returned = sys.argv[1:]
+where, plain, millis, last, returned, plain_last, plain_done = sys.argv[1:]
 plain, seconds = float(plain), int(millis) / 1000
 mib = 268435456 / 1048576
 print("[figure] %s httpdownload-vs-plain = %.3f (lower is better): 256 MiB through HTTPDownload in an "
@@ -67,6 +68,9 @@ print("[figure] %s httpdownload-vs-plain = %.3f (lower is better): 256 MiB throu
       % (where, seconds / plain, seconds, mib / seconds, plain, mib / plain))
 print("[figure] %s last-byte-to-return = %.0f (lower is better): milliseconds from the last byte served "
       "to HTTPDownload's return" % (where, (float(returned) - float(last)) * 1000))
+print("[figure] %s plain-last-byte-to-return = %.0f (lower is better): milliseconds from the last byte "
+      "served to the plain libcurl download's end (file closed, handle cleaned up)"
+      % (where, (float(plain_done) - float(plain_last)) * 1000))
 PY
 }
 
