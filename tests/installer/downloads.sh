@@ -139,6 +139,7 @@ print(widest * 100 // int(sys.argv[3]))
 # The plug-in writes in pieces of 1 MiB, so the bar may run up to one piece (7 %) ahead of the disk.
 size=16000000
 target="$WORK/lower-case-length.bin"
+started=$SECONDS
 start_installer "$HERE/download.nsi" "$WORK/lower-case-length" URL="$SERVER/slow/$size/1600000?names=lower" \
   TARGET="$(winpath "$target")"
 window="$(wait_window)" || true
@@ -153,7 +154,8 @@ if [ "$RESULT" = 1 ] && pattern_ok "$target" "$size" && [ "$shown" != none ] &&
    [ "$shown" -ge $((before - 10)) ] && [ "$shown" -le $((after + 9)) ]; then
   report lower-case-length yes "bar at $shown % with $before-$after % on disk, then 1"
 else
-  report lower-case-length no "bar at '$shown' % with $before-$after % on disk, result '$RESULT'"
+  report lower-case-length no "bar at '$shown' % with $before-$after % on disk, result '$RESULT',\
+ window '${window:-never seen}', installer ended after $((SECONDS - started)) s"
 fi
 
 # A slow download, meanwhile the user tries every way to close the window.

@@ -17,6 +17,8 @@ defines=(-DARCH="$target" -DOUTFILE="$work/installer.exe" -DRESULT="$(winpath "$
 for d in "$@"; do defines+=("-D$d"); done
 makensis -V2 "${defines[@]}" "$nsi" >"$work/makensis.log"
 limit="${INSTALLER_TIMEOUT:-300}"
+# wine's own errors go to wine.log, so that a run that went wrong leaves a trace.
+export WINEDEBUG="-all,err+all"
 status=0
 timeout -k 10 "$limit" "$WINE" "$work/installer.exe" >"$work/wine.log" 2>&1 || status=$?
 fail() { echo "installer $1 (see $work/wine.log)"; tail -n 20 "$work/wine.log" >&2; exit 1; }
