@@ -99,10 +99,15 @@ bool DownloadObserver::IsOpen() const
     return file != nullptr && file != INVALID_HANDLE_VALUE;
 }
 
+// A new file is made without truncation: under wine, truncating a file, even a new and empty
+// one, has the file system write the whole body out when the file is closed. Only a file already
+// at the path is truncated.
 bool DownloadObserver::OpenFile()
 {
-    file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!IsOpen())
+        file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (IsOpen())
         pending.reserve(PieceSize);
     return IsOpen();

@@ -139,6 +139,7 @@ print(widest * 100 // int(sys.argv[3]))
 # The plug-in writes in pieces of 1 MiB, so the bar may run up to one piece (7 %) ahead of the disk.
 size=16000000
 target="$WORK/lower-case-length.bin"
+rm -f "$target"
 started=$SECONDS
 start_installer "$HERE/download.nsi" "$WORK/lower-case-length" URL="$SERVER/slow/$size/1600000?names=lower" \
   TARGET="$(winpath "$target")"
