@@ -12,57 +12,58 @@ PooledService::PooledService(const std::string& url, const std::vector<unsigned 
                              boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
                              const std::string& user, const std::string& password, int timeout)
     : manager(ServicesManager::Instance())
-    , service(new ServiceObject(url, body, observer, proxy, user, password, timeout))
 {
-    Register();
+    Create(url, body, observer, proxy, user, password, timeout);
 }
 
 PooledService::PooledService(const std::string& url, const std::string& body,
                              boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
                              const std::string& user, const std::string& password, int timeout)
     : manager(ServicesManager::Instance())
-    , service(new ServiceObject(url, body, observer, proxy, user, password, timeout))
 {
-    Register();
+    Create(url, body, observer, proxy, user, password, timeout);
 }
 
 PooledService::PooledService(const std::string& url, std::int64_t first, std::int64_t last,
                              boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
                              const std::string& user, const std::string& password, int timeout)
     : manager(ServicesManager::Instance())
-    , service(new ServiceObject(url, first, last, observer, proxy, user, password, timeout))
 {
-    Register();
+    Create(url, first, last, observer, proxy, user, password, timeout);
 }
 
 PooledService::PooledService(bool noBody, const std::string& url, boost::shared_ptr<IObserver> observer,
                              const ProxyInfo& proxy, const std::string& user, const std::string& password,
                              int timeout, const std::string& body, const std::vector<std::string>& headers)
     : manager(ServicesManager::Instance())
-    , service(new ServiceObject(noBody, url, observer, proxy, user, password, timeout, body, headers))
 {
-    Register();
+    Create(noBody, url, observer, proxy, user, password, timeout, body, headers);
 }
 
 PooledService::PooledService(const std::string& url, boost::shared_ptr<IObserver> observer,
                              const ProxyInfo& proxy, const std::string& user, const std::string& password,
                              int timeout, const std::vector<std::string>& headers)
     : manager(ServicesManager::Instance())
-    , service(new ServiceObject(url, observer, proxy, user, password, timeout, headers))
 {
-    Register();
+    Create(url, observer, proxy, user, password, timeout, headers);
 }
 
 // Taking the handle out of the pool aborts a running transfer; the service then tells its
-// observer Cancelled when it is destroyed on the worker, before this returns.
+// observer Cancelled when it is destroyed on the worker, before this returns. Off the worker
+// both happen in one job there. Without a pool the service goes on its own.
 PooledService::~PooledService()
 {
     try
     {
         if (service->IsWorkerThread())
+        {
             ReleaseOnWorker();
-        else
-            manager.RemovePooled(this, Handle());
+            return;
+        }
+        manager.CallPool([this](CurlPool& pool) {
+            pool.RemoveHandle(this, handle);
+            service.reset();
+        });
     }
     catch (const std::exception&)
     {
@@ -82,21 +83,16 @@ void PooledService::PostToSharedWorker(boost::function<void()> work)
     ServicesManager::SharedThreadPolicy::PostWork(std::move(work));
 }
 
-void PooledService::Register()
+void PooledService::Build(std::unique_ptr<ServiceObject> built)
 {
-    manager.AddPooled(this, Handle());
-}
-
-void* PooledService::Handle()
-{
-    return service->Call(boost::mem_fn(&Service::GetHandle));
+    service = std::move(built);
+    handle = service->Call(boost::mem_fn(&Service::GetHandle));
 }
 
 // Possibly inside one of the transfer's own libcurl callbacks: the observer hears Cancelled
 // now and nothing after, while the handle and the Service leave after the pool's step.
 void PooledService::ReleaseOnWorker()
 {
-    void* const handle = Handle();
     service->Call(boost::mem_fn(&Service::Release));
     manager.RemovePooled(this, handle);
     manager.Retire(std::shared_ptr<void>(std::move(service)));

@@ -59,15 +59,33 @@ public:
 private:
     typedef AOTL::detail::ActiveObject<Service, ServicesManager::SharedThreadPolicy> ServiceObject;
 
-    void Register();
-    void* Handle();
+    // Builds the Service on the shared worker, and hands its handle to the pool, in one job
+    // there: each trip to the worker costs a thread switch.
+    template <class... Args>
+    void Create(const Args&... args);
+    void Build(std::unique_ptr<ServiceObject> built);
     void ReleaseOnWorker();
 
     // Obtained before the service is built, so that a pool that cannot be created fails the
     // construction before the observer could hear of it.
     ServicesManager& manager;
+    // Touched on the shared worker, or by a caller waiting for it.
     std::unique_ptr<ServiceObject> service;
+    // The Service's easy handle, which it keeps for its whole life.
+    void* handle = nullptr;
 };
+
+template <class... Args>
+void PooledService::Create(const Args&... args)
+{
+    manager.CallPool([&](CurlPool& pool) {
+        Build(std::unique_ptr<ServiceObject>(new ServiceObject(args...)));
+        pool.AddHandle(this, handle);
+    });
+    // No pool any more: the service exists, but nothing drives it.
+    if (!service)
+        Build(std::unique_ptr<ServiceObject>(new ServiceObject(args...)));
+}
 
 } // namespace detail
 } // namespace hftp

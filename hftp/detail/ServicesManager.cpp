@@ -91,24 +91,6 @@ void ServicesManager::Retire(std::shared_ptr<void> object)
     CallPool(boost::bind(&CurlPool::Retire, boost::placeholders::_1, std::move(object)));
 }
 
-// Off the shared worker the lock keeps the pool from being disposed of during the call,
-// which waits for the worker. On the worker the lock is not taken, because its holder may be
-// waiting for this very worker; the pool cannot go meanwhile either, since its disposal is a
-// job on this worker that is queued only after emptying the field.
-template <class F>
-void ServicesManager::CallPool(const F& call)
-{
-    if (worker->IsWorkerThread())
-    {
-        if (PoolObject* current = pool.load())
-            current->Call(call);
-        return;
-    }
-    Lock lock(mutex);
-    if (PoolObject* current = pool.load())
-        current->Call(call);
-}
-
 // The pool drives itself; this thread only waits, without waking, to dispose of the pool on
 // the way out, after every job queued on the shared worker so far.
 void ServicesManager::Keep()

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <boost/noncopyable.hpp>
 #include <boost/thread/condition_variable.hpp>
+#include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
 #include <exception>
 #include <memory>
@@ -46,6 +47,10 @@ public:
     // On the shared worker: object is destroyed after the pool's current step, at once
     // outside one.
     void Retire(std::shared_ptr<void> object);
+    // Runs call(CurlPool&) on the shared worker and returns once it has; its errors come
+    // back as exceptions. Nothing happens once the pool is gone.
+    template <class F>
+    void CallPool(const F& call);
 
 private:
     ServicesManager();
@@ -54,8 +59,6 @@ private:
     void Keep();
     void StopKeeping();
     void ScheduleStep();
-    template <class F>
-    void CallPool(const F& call);
 
     std::unique_ptr<Tools::ThreadAdapter::Thread> keeper;
     boost::mutex mutex;
@@ -67,6 +70,24 @@ private:
 
     static std::atomic<ServicesManager*> slot;
 };
+
+// Off the shared worker the lock keeps the pool from being disposed of during the call,
+// which waits for the worker. On the worker the lock is not taken, because its holder may be
+// waiting for this very worker; the pool cannot go meanwhile either, since its disposal is a
+// job on this worker that is queued only after emptying the field.
+template <class F>
+void ServicesManager::CallPool(const F& call)
+{
+    if (worker->IsWorkerThread())
+    {
+        if (PoolObject* current = pool.load())
+            current->Call(call);
+        return;
+    }
+    boost::unique_lock<boost::mutex> lock(mutex);
+    if (PoolObject* current = pool.load())
+        current->Call(call);
+}
 
 } // namespace detail
 } // namespace hftp
