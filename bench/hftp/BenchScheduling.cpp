@@ -291,13 +291,19 @@ void MeasureIdleManager()
 
 } // namespace
 
-int main()
+// With arguments, only the parts named: large, many, idle.
+int main(int argc, char** argv)
 {
     try
     {
-        CompareLarge();
-        CompareMany();
-        MeasureIdleManager();
+        const std::vector<std::string> chosen(argv + 1, argv + argc);
+        const auto run = [&](const char* name, void (*part)()) {
+            if (chosen.empty() || std::find(chosen.begin(), chosen.end(), name) != chosen.end())
+                part();
+        };
+        run("large", &CompareLarge);
+        run("many", &CompareMany);
+        run("idle", &MeasureIdleManager);
         return 0;
     }
     catch (const std::exception& error)
