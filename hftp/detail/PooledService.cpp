@@ -50,7 +50,9 @@ PooledService::PooledService(const std::string& url, boost::shared_ptr<IObserver
 
 // Taking the handle out of the pool aborts a running transfer; the service then tells its
 // observer Cancelled when it is destroyed on the worker, before this returns. Off the worker
-// both happen in one job there. Without a pool the service goes on its own.
+// both happen in one job there. Without a pool the service goes on its own. Once the observer
+// has had its end, the pool has let go of the handle and the Service has nothing more to say:
+// it is destroyed on the worker without holding up the caller.
 PooledService::~PooledService()
 {
     try
@@ -58,6 +60,12 @@ PooledService::~PooledService()
         if (service->IsWorkerThread())
         {
             ReleaseOnWorker();
+            return;
+        }
+        if (ended->load())
+        {
+            std::shared_ptr<ServiceObject> gone(std::move(service));
+            PostToSharedWorker([gone]() mutable { gone.reset(); });
             return;
         }
         manager.CallPool([this](CurlPool& pool) {
@@ -74,7 +82,11 @@ PooledService::~PooledService()
 
 void PooledService::OnCompleted(CURLcode result)
 {
-    service->Post(boost::bind(&Service::OnCompleted, boost::placeholders::_1, result));
+    const std::shared_ptr<std::atomic<bool>> done = ended;
+    service->Post([result, done](Service& completed) {
+        completed.OnCompleted(result);
+        done->store(true);
+    });
 }
 
 // Moved all the way into the queue, so that the job holds the only copy of what it binds.

@@ -8,6 +8,7 @@
 #include "hftp/detail/Service.h"
 #include "hftp/detail/ServicesManager.h"
 
+#include <atomic>
 #include <boost/function.hpp>
 #include <boost/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
@@ -73,6 +74,8 @@ private:
     std::unique_ptr<ServiceObject> service;
     // The Service's easy handle, which it keeps for its whole life.
     void* handle = nullptr;
+    // Set on the worker once the Service has sent its terminal event.
+    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
 };
 
 template <class... Args>
