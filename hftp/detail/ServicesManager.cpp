@@ -76,11 +76,6 @@ ServicesManager::~ServicesManager()
     delete pool.exchange(nullptr);
 }
 
-void ServicesManager::AddPooled(IPooled* pooled, void* handle)
-{
-    CallPool(boost::bind(&CurlPool::AddHandle, boost::placeholders::_1, pooled, handle));
-}
-
 void ServicesManager::RemovePooled(IPooled* pooled, void* handle)
 {
     CallPool(boost::bind(&CurlPool::RemoveHandle, boost::placeholders::_1, pooled, handle));

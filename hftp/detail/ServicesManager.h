@@ -40,9 +40,8 @@ public:
     // Whether the caller runs on the worker of the manager that exists now.
     static bool OnSharedWorker();
 
-    // Both return once the pool has done it; the pool's errors come back as exceptions.
-    // Nothing happens once the pool is gone.
-    void AddPooled(IPooled* pooled, void* handle);
+    // Returns once the pool has done it; the pool's errors come back as exceptions. Nothing
+    // happens once the pool is gone.
     void RemovePooled(IPooled* pooled, void* handle);
     // On the shared worker: object is destroyed after the pool's current step, at once
     // outside one.
