@@ -60,9 +60,8 @@ public:
     template <class F>
     void Post(const F& f)
     {
-        policy.Post(Job(object.get(), boost::weak_ptr<void>(object),
-            [f](void* target) { f(*static_cast<T*>(target)); }, typename Job::ErrorAction(),
-            typename Job::Action()));
+        policy.Post(Job::OnObject(object.get(), boost::weak_ptr<void>(object),
+            [f](void* target) { f(*static_cast<T*>(target)); }));
     }
 
     // Runs f on the worker and returns its result, or throws an Error with the text of what it
