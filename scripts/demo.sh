@@ -29,7 +29,8 @@ fi
 managed=Y
 if [ -z "${DISPLAY:-}" ] || ! xdotool getdisplaygeometry >/dev/null 2>&1; then
   start_display
-  trap 'stop_display; python3 scripts/scenario_server.py stop --state-dir "$OUT/server" >/dev/null 2>&1 || true' EXIT
+  end_wine "$WINEPREFIX"
+  trap 'end_wine "$WINEPREFIX"; stop_display; python3 scripts/scenario_server.py stop --state-dir "$OUT/server" >/dev/null 2>&1 || true' EXIT
   managed=N
 fi
 "$WINE" reg add 'HKCU\Software\Wine\AppDefaults\download-example.exe\X11 Driver' /v Managed /d "$managed" /f \

@@ -14,6 +14,14 @@ start_display() {
   return 1
 }
 
+# end_wine PREFIX...: ends every wine program of these prefixes. A prefix's desktop stays on the
+# display of the program that started it, so a prefix that moves to another display, or whose
+# display is about to go, starts afresh.
+end_wine() {
+  local prefix
+  for prefix in "$@"; do WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true; done
+}
+
 stop_display() {
   [ -n "${CORVANE_XVFB_PID:-}" ] && kill "$CORVANE_XVFB_PID" 2>/dev/null || true
 }

@@ -101,7 +101,7 @@ for f in native native-tsan; do run_ctest "$f"; report_ctest "$f"; done
 # and their own display.
 (
   source "$HERE/display.sh"
-  start_display && trap stop_display EXIT && run_ctest win32
+  start_display && trap 'end_wine "$WINE32_PREFIX"; stop_display' EXIT && run_ctest win32
 ) &
 win32=$!
 run_ctest win64

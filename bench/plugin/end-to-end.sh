@@ -13,8 +13,12 @@ SIZE=268435456
 PORT="$(cat "${CORVANE_SERVER_FILE:?run through ./run bench}")"
 URL="http://127.0.0.1:$PORT/timed/$SIZE"
 work="$(mktemp -d)"
-trap 'stop_display; rm -rf "$work"' EXIT
-[ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1 || start_display
+trap 'rm -rf "$work"' EXIT
+if [ -z "${DISPLAY:-}" ] || ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+  start_display
+  end_wine "$WINE64_PREFIX" "$WINE32_PREFIX"
+  trap 'end_wine "$WINE64_PREFIX" "$WINE32_PREFIX"; stop_display; rm -rf "$work"' EXIT
+fi
 
 fail() {
   echo "end-to-end: $*" >&2

@@ -6,7 +6,7 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/ui.sh"
 WORK="$1"
 mkdir -p "$WORK"
-private_display "$WORK"
+test_display "$WORK"
 
 CASES=(
   "null-url NULL_URL TARGET=@"

@@ -7,7 +7,7 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/ui.sh"
 WORK="$1"
 mkdir -p "$WORK"
-private_display "$WORK"
+test_display "$WORK"
 
 try_again() { click "$1" 236 198; }
 cancel() { click "$1" 296 198; }

@@ -7,7 +7,7 @@ source "$HERE/ui.sh"
 source "$HERE/pattern.sh"
 WORK="$1"
 mkdir -p "$WORK"
-private_display "$WORK"
+test_display "$WORK"
 SERVER="http://127.0.0.1:$(cat "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
 # tls KIND PATH [HOST]: the address of PATH on the HTTPS listener with that kind of certificate.
 tls() {

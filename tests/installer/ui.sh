@@ -1,6 +1,6 @@
-# Helpers for installer tests that show the plug-in's windows (sourced). Each test gets a virtual
-# X display of its own. The wine prefix has one desktop, which routes input to its foreground
-# window whatever the display, so these tests also hold the ctest lock "wine_windows".
+# Helpers for installer tests that show the plug-in's windows (sourced). The wine prefix has one
+# desktop, which routes input to its foreground window, so these tests take turns through the
+# ctest lock "wine_windows".
 source "$HERE/../../scripts/env.sh"
 TITLE="Pellucor Installation"
 # The dialogs' base units under the test prefixes' "MS Shell Dlg" 8: dialog units to pixels.
@@ -11,7 +11,14 @@ CLIENT_X=3 CLIENT_Y=22
 # The close box of that title bar: its centre, from the window's right edge and top.
 CLOSE_FROM_RIGHT=14 CLOSE_FROM_TOP=12
 
-private_display() {
+# test_display WORKDIR: the display of the test run, or a virtual one of the test's own when it
+# runs alone. Every wine program of a prefix must use one display: the prefix's desktop lives on
+# the display of the program that started it, and a window made on another display either gets
+# no driver or refers to X windows that display does not have.
+test_display() {
+  [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+  source "$HERE/../../scripts/display.sh"
+  end_wine "$WINE64_PREFIX" "$WINE32_PREFIX"
   local fd_file="$1/display.fd"
   rm -f "$fd_file"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
@@ -20,7 +27,7 @@ private_display() {
   for i in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.1; done
   [ -s "$fd_file" ] || { echo "ui: no virtual display" >&2; exit 1; }
   export DISPLAY=":$(tr -dc 0-9 <"$fd_file")"
-  trap 'kill $UI_XVFB_PID 2>/dev/null || true' EXIT
+  trap 'end_wine "$WINE64_PREFIX" "$WINE32_PREFIX"; kill $UI_XVFB_PID 2>/dev/null || true' EXIT
 }
 
 # start_installer NSI WORKDIR [NAME=VALUE...]: runs the installer in the background.
