@@ -95,6 +95,17 @@ void PooledService::PostToSharedWorker(boost::function<void()> work)
     ServicesManager::SharedThreadPolicy::PostWork(std::move(work));
 }
 
+void PooledService::Register(const Maker& make)
+{
+    manager.CallPool([&](CurlPool& pool) {
+        Build(make());
+        pool.AddHandle(this, handle);
+    });
+    // No pool any more: the service exists, but nothing drives it.
+    if (!service)
+        Build(make());
+}
+
 void PooledService::Build(std::unique_ptr<ServiceObject> built)
 {
     service = std::move(built);

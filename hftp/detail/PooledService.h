@@ -60,10 +60,14 @@ public:
 private:
     typedef AOTL::detail::ActiveObject<Service, ServicesManager::SharedThreadPolicy> ServiceObject;
 
+    typedef boost::function<std::unique_ptr<ServiceObject>()> Maker;
+
     // Builds the Service on the shared worker, and hands its handle to the pool, in one job
     // there: each trip to the worker costs a thread switch.
     template <class... Args>
     void Create(const Args&... args);
+    // The part common to every construction form, kept out of the template.
+    void Register(const Maker& make);
     void Build(std::unique_ptr<ServiceObject> built);
     void ReleaseOnWorker();
 
@@ -81,13 +85,7 @@ private:
 template <class... Args>
 void PooledService::Create(const Args&... args)
 {
-    manager.CallPool([&](CurlPool& pool) {
-        Build(std::unique_ptr<ServiceObject>(new ServiceObject(args...)));
-        pool.AddHandle(this, handle);
-    });
-    // No pool any more: the service exists, but nothing drives it.
-    if (!service)
-        Build(std::unique_ptr<ServiceObject>(new ServiceObject(args...)));
+    Register([&args...] { return std::unique_ptr<ServiceObject>(new ServiceObject(args...)); });
 }
 
 } // namespace detail
