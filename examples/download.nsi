@@ -1,18 +1,21 @@
-; Downloads one file with Corvane and offers to try again after a failure.
+; Downloads one file with Corvane's commands and offers to try again after a failure; in a silent
+; install (/S) nothing is shown and a failure ends the install.
 ;   makensis -DURL=https://example.org/setup.bin download.nsi
-; Optional defines: TARGET (the file to write), DLL (the plug-in to pack), ARCH (x86-unicode or
-; amd64-unicode, matching the plug-in), OUTFILE, RESULT (a file that receives 1 or 0).
-Unicode true
+; Optional defines: TARGET (the file to write), ARCH (x86-unicode, x86-ansi or amd64-unicode),
+; OUTFILE, RESULT (a file that receives the command's result: OK or the reason).
 !ifndef ARCH
   !define ARCH x86-unicode
 !endif
+!if "${ARCH}" == "x86-ansi"
+  Unicode false
+!else
+  Unicode true
+!endif
 ; The plug-in next to this script: in the release package (Plugins\ARCH) or in the source tree (dist\ARCH).
-!ifndef DLL
-  !if /FileExists "${__FILEDIR__}\..\..\Plugins\${ARCH}\Corvane.dll"
-    !define DLL "${__FILEDIR__}\..\..\Plugins\${ARCH}\Corvane.dll"
-  !else
-    !define DLL "${__FILEDIR__}\..\dist\${ARCH}\Corvane.dll"
-  !endif
+!if /FileExists "${__FILEDIR__}\..\..\Plugins\${ARCH}\Corvane.dll"
+  !addplugindir /${ARCH} "${__FILEDIR__}\..\..\Plugins\${ARCH}"
+!else
+  !addplugindir /${ARCH} "${__FILEDIR__}\..\dist\${ARCH}"
 !endif
 !ifndef URL
   !error "define URL, e.g. makensis -DURL=https://example.org/setup.bin download.nsi"
@@ -34,23 +37,23 @@ AutoCloseWindow true
 Page instfiles
 
 Section "Download"
-  InitPluginsDir
-  File "/oname=$PLUGINSDIR\Corvane.dll" "${DLL}"
   DetailPrint "Downloading ${URL}"
 retry:
-  System::Call '$PLUGINSDIR\Corvane.dll::HTTPDownload(w "${URL}", w "${TARGET}") i .r0 ?c'
-  StrCmp $0 1 done
-  DetailPrint "The download failed"
+  Corvane::Download /TEXT "Downloading @FILE@$\n@RECEIVED@ of @TOTAL@ (@PERCENT@%), @REMAINING@ left" \
+    "${URL}" "${TARGET}" /END
+  Pop $0
 !ifdef RESULT
   Call WriteResult
 !endif
-  System::Call '$PLUGINSDIR\Corvane.dll::ShowErrorWindow() i .r0 ?c'
-  StrCmp $0 1 retry
+  StrCmp $0 OK done
+  DetailPrint "The download failed: $0"
+  ; Answers 0 at once in a silent install.
+  Corvane::ShowErrorWindow
+  Pop $1
+  StrCmp $1 1 retry
+  Abort "The download failed: $0"
 done:
-  DetailPrint "HTTPDownload returned $0"
-!ifdef RESULT
-  Call WriteResult
-!endif
+  DetailPrint "Downloaded to ${TARGET}"
 SectionEnd
 
 !ifdef RESULT

@@ -22,37 +22,45 @@ const int StallLimitSeconds = 60;
 
 void WaitForEnd(DownloadObserver& observer)
 {
-    while (!observer.IsCompleted() && !observer.IsFailed() &&
+    while (!observer.IsCompleted() && !observer.IsFailed() && !observer.IsInterrupted() &&
            Tools::SystemTools::IsNetworkAvailable())
         observer.WaitForOutcome(NetworkCheckInterval);
 }
 
-bool Download(const DownloadRequest& request, ProgressDialog* dialog)
+} // namespace
+
+DownloadEnd Transfer(const std::wstring& url, const boost::shared_ptr<DownloadObserver>& observer)
 {
-    boost::shared_ptr<DownloadObserver> observer;
+    DownloadEnd end;
     boost::shared_ptr<hftp::IService> service;
     try {
-        observer = boost::make_shared<DownloadObserver>(request.path, dialog);
         // The factory goes as soon as the service exists; the transfer does not need it.
         service = CreateServiceFactory()->CreatePooledService(
-            request.url, observer, nullptr, std::wstring(), std::wstring(), StallLimitSeconds,
+            url, observer, nullptr, std::wstring(), std::wstring(), StallLimitSeconds,
             std::vector<std::wstring>());
     } catch (...) {
         // No transfer was started, so nothing was written.
-        return false;
+        return end;
     }
     WaitForEnd(*observer);
-    const bool completed = observer->IsCompleted();
+    end.completed = observer->IsCompleted();
+    end.cancelled = !end.completed && observer->IsInterrupted();
+    end.networkLost = !end.completed && !end.cancelled && !observer->IsFailed();
     // A transfer still running is cancelled here; the observer then deletes the partial file.
     service.reset();
-    return completed;
+    end.outcome = observer->GetOutcome();
+    return end;
 }
-
-} // namespace
 
 bool PerformDownload(const DownloadRequest& request, ProgressDialog* dialog)
 {
-    return !request.url.empty() && !request.path.empty() && Download(request, dialog);
+    if (request.url.empty() || request.path.empty())
+        return false;
+    try {
+        return Transfer(request.url, boost::make_shared<DownloadObserver>(request.path, dialog)).completed;
+    } catch (...) {
+        return false;
+    }
 }
 
 void EndTransferThreads()

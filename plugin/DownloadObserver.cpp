@@ -12,6 +12,9 @@ DownloadObserver::DownloadObserver(const std::wstring& path, ProgressDialog* dia
       dialog(dialog),
       completed(false),
       failed(false),
+      interrupted(false),
+      received(0),
+      totalSize(0),
       shownPercent(0)
 {
 }
@@ -26,6 +29,8 @@ DownloadObserver::~DownloadObserver()
 
 bool DownloadObserver::OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus* status)
 {
+    if (status->GetEventCode() != hftp::DataReceived)
+        Record(*status);
     switch (status->GetEventCode()) {
     case hftp::DataReceived:
         return OnData(*data);
@@ -53,7 +58,35 @@ bool DownloadObserver::WaitForOutcome(unsigned milliseconds)
     boost::unique_lock<boost::mutex> lock(outcomeMutex);
     return outcomeSet.timed_wait(lock,
                                  boost::get_system_time() + boost::posix_time::milliseconds(milliseconds),
-                                 [this] { return completed || failed; });
+                                 [this] { return completed || failed || interrupted; });
+}
+
+void DownloadObserver::Interrupt()
+{
+    Announce(interrupted);
+}
+
+TransferOutcome DownloadObserver::GetOutcome() const
+{
+    boost::lock_guard<boost::mutex> lock(outcomeMutex);
+    return outcome;
+}
+
+void DownloadObserver::Record(hftp::IDownloadStatus& status)
+{
+    boost::lock_guard<boost::mutex> lock(outcomeMutex);
+    outcome.eventCode = status.GetEventCode();
+    outcome.httpCode = status.GetHttpCode();
+    outcome.curlCode = status.GetCurlCode();
+}
+
+void DownloadObserver::AnnounceWriteFailure()
+{
+    {
+        boost::lock_guard<boost::mutex> lock(outcomeMutex);
+        outcome.writeFailed = true;
+    }
+    Announce(failed);
 }
 
 bool DownloadObserver::OnData(const hftp::IDataAccessor& data)
@@ -61,13 +94,15 @@ bool DownloadObserver::OnData(const hftp::IDataAccessor& data)
     // Refusing a block stops the transfer without any further event, so the refusal itself has
     // to tell the driver that the download failed.
     if (!IsOpen() && !OpenFile()) {
-        Announce(failed);
+        AnnounceWriteFailure();
         return false;
     }
     if (pending.size() + data.GetSize() > PieceSize && !Flush())
-        return Abandon();
+        return AbandonUnwritable();
     pending.insert(pending.end(), data.GetData(), data.GetData() + data.GetSize());
     bytesWritten += data.GetSize();
+    received.store(bytesWritten, std::memory_order_relaxed);
+    totalSize.store(data.GetTotalSize(), std::memory_order_relaxed);
     ShowProgress(data.GetTotalSize());
     return true;
 }
@@ -76,11 +111,11 @@ bool DownloadObserver::OnCompleted()
 {
     // An empty body brings no data block: its file is made here.
     if (!IsOpen() && !OpenFile()) {
-        Announce(failed);
+        AnnounceWriteFailure();
         return true;
     }
     if (!Flush())
-        return Abandon();
+        return AbandonUnwritable();
     CloseFile();
     Announce(completed);
     return true;
@@ -91,6 +126,14 @@ bool DownloadObserver::Abandon()
     CloseFile();
     DeleteFileW(path.c_str());
     Announce(failed);
+    return false;
+}
+
+bool DownloadObserver::AbandonUnwritable()
+{
+    CloseFile();
+    DeleteFileW(path.c_str());
+    AnnounceWriteFailure();
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include <boost/thread/mutex.hpp>
 
 #include "hftp/IObserver.h"
+#include "plugin/TransferOutcome.h"
 
 class ProgressDialog;
 
@@ -31,8 +32,18 @@ public:
     bool IsCompleted() const { return completed; }
     // Set once the transfer failed; the path then holds no file of this download.
     bool IsFailed() const { return failed; }
-    // Waits up to `milliseconds` for either flag; true when one is set.
+    // Waits up to `milliseconds` for either flag or an interruption; true when one is set.
     bool WaitForOutcome(unsigned milliseconds);
+    // Ends every wait for the outcome at once, and every later one; the transfer goes on.
+    void Interrupt();
+    bool IsInterrupted() const { return interrupted; }
+
+    // How the transfer ended; complete once either flag is set.
+    TransferOutcome GetOutcome() const;
+    // Bytes taken so far, and the size of the whole resource (0 while unknown); read from any
+    // thread while the transfer runs.
+    std::uint64_t GetReceived() const { return received; }
+    std::int64_t GetTotalSize() const { return totalSize; }
 
 private:
     // Blocks are gathered and written in pieces of about this size: one write per block would
@@ -43,6 +54,8 @@ private:
     bool OnCompleted();
     // Closes and deletes the file and announces the failure; answers false.
     bool Abandon();
+    // The same, for a file that did not take what was written to it.
+    bool AbandonUnwritable();
     bool IsOpen() const;
     bool OpenFile();
     // Writes what has been gathered; false when the file did not take all of it.
@@ -51,6 +64,9 @@ private:
     void ShowProgress(std::int64_t totalSize);
     // Sets a flag after the file has reached its final state, and wakes the waiting driver.
     void Announce(std::atomic<bool>& outcome);
+    void Record(hftp::IDownloadStatus& status);
+    // Announces a failure of the file itself.
+    void AnnounceWriteFailure();
 
     HANDLE file;
     // Sum of the blocks taken, gathered ones included.
@@ -61,8 +77,13 @@ private:
     ProgressDialog* const dialog;
     std::atomic<bool> completed;
     std::atomic<bool> failed;
+    std::atomic<bool> interrupted;
+    std::atomic<std::uint64_t> received;
+    std::atomic<std::int64_t> totalSize;
+    // Written before the flag that ends the wait, under outcomeMutex.
+    TransferOutcome outcome;
     // The percentage the window was last told about.
     std::int32_t shownPercent;
-    boost::mutex outcomeMutex;
+    mutable boost::mutex outcomeMutex;
     boost::condition_variable outcomeSet;
 };

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # run-installer.sh SCRIPT.nsi WORKDIR [NAME=VALUE...]
+# INSTALLER_ARGS: the installer's own command line (e.g. /S).
 # Builds an installer for CORVANE_TARGET (amd64-unicode unless set) with makensis and runs it
 # under the matching wine. ARCH, DLL, OUTFILE and RESULT are defined for the script (RESULT as a
 # Windows path); prints the result file. Fails, saying why, when the installer exits with a status
@@ -20,7 +21,7 @@ limit="${INSTALLER_TIMEOUT:-300}"
 # wine's own errors go to wine.log, so that a run that went wrong leaves a trace.
 export WINEDEBUG="-all,err+all"
 status=0
-timeout -k 10 "$limit" "$WINE" "$work/installer.exe" >"$work/wine.log" 2>&1 || status=$?
+timeout -k 10 "$limit" "$WINE" "$work/installer.exe" ${INSTALLER_ARGS:-} >"$work/wine.log" 2>&1 || status=$?
 fail() { echo "installer $1 (see $work/wine.log)"; tail -n 20 "$work/wine.log" >&2; exit 1; }
 [ "$status" = 124 ] || [ "$status" = 137 ] && fail "still ran after $limit s"
 [ "$status" = 0 ] || fail "ended with status $status"

@@ -1,0 +1,207 @@
+#include "plugin/Commands.h"
+
+#include <memory>
+
+#include <boost/function.hpp>
+#include <string>
+#include <vector>
+
+#include "plugin/DownloadCommand.h"
+#include "plugin/DownloadDriver.h"
+#include "plugin/DownloadSession.h"
+#include "plugin/DownloadWindow.h"
+#include "plugin/IPluginHost.h"
+#include "plugin/ModalCalls.h"
+#include "plugin/NsisApi.h"
+#include "plugin/PageProgress.h"
+#include "plugin/ProgressText.h"
+#include "plugin/window/Module.h"
+#include "plugin/window/ResourceString.h"
+#include "resources/ResourceIds.h"
+#include "plugin/Text.h"
+
+namespace {
+
+const wchar_t* const Yes = L"1";
+const wchar_t* const No = L"0";
+const wchar_t* const ReasonUnexpected = L"Download failed";
+const wchar_t* const ReasonNoWindow = L"Cannot show the window";
+// How often the page shows the session's figures.
+const unsigned PageRefreshInterval = 250;
+
+std::wstring WindowText(HWND window)
+{
+    if (!window)
+        return std::wstring();
+    std::vector<wchar_t> text(GetWindowTextLengthW(window) + 1);
+    GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+    return text.data();
+}
+
+std::wstring FirstOf(const std::wstring& first, const std::wstring& second, UINT fallback)
+{
+    if (!first.empty())
+        return first;
+    return second.empty() ? Window::LoadResourceString(fallback) : second;
+}
+
+// The command's items up to and including its end marker, taken from the stack; none when the
+// stack holds no end marker, so that nothing of the script's own is taken.
+std::vector<std::wstring> PopItems(IPluginHost& host)
+{
+    std::vector<std::wstring> items;
+    std::wstring item;
+    std::size_t depth = 0;
+    while (host.Peek(depth, item) && !EqualsNoCase(item, EndMarker))
+        ++depth;
+    if (!host.Peek(depth, item))
+        return items;
+    for (std::size_t i = 0; i <= depth && host.Pop(item); ++i)
+        items.push_back(item);
+    return items;
+}
+
+// The banner the script chose: the built-in one, its own bitmap file, or none. False when its
+// file cannot be read.
+bool LoadBanner(const DownloadCommand& command, HBITMAP& banner)
+{
+    banner = nullptr;
+    if (!command.banner)
+        return true;
+    if (command.bannerFile.empty()) {
+        banner = LoadBitmapW(Window::GetModule().instance, MAKEINTRESOURCEW(IDB_BANNER));
+        return true;
+    }
+    banner = static_cast<HBITMAP>(
+        LoadImageW(nullptr, command.bannerFile.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    return banner != nullptr;
+}
+
+WindowLook MakeLook(const DownloadCommand& command, HWND parent, HBITMAP banner)
+{
+    WindowLook look;
+    look.caption = FirstOf(command.caption, WindowText(parent), IDS_DOWNLOAD_CAPTION);
+    look.text = command.text;
+    look.banner = banner;
+    // The installer's own Cancel button speaks the installer's language.
+    if (command.cancel)
+        look.cancelText = FirstOf(command.cancelText,
+                                  parent ? WindowText(GetDlgItem(parent, Nsis::CancelButtonId)) : L"",
+                                  IDS_CANCEL);
+    return look;
+}
+
+std::wstring WaitForResult(DownloadSession& session)
+{
+    while (!session.WaitForEnd(PageRefreshInterval)) {
+    }
+    return session.GetResult();
+}
+
+std::wstring RunSilently(DownloadSession& session)
+{
+    if (!session.Start(boost::function<void()>()))
+        return session.GetResult();
+    return WaitForResult(session);
+}
+
+std::wstring PageText(const std::wstring& text, const ProgressFacts& facts)
+{
+    if (!text.empty())
+        return FormatProgressText(text, facts);
+    // The page's status is one line.
+    std::wstring line = DefaultProgressText(facts);
+    const std::wstring::size_type lineEnd = line.find(L'\n');
+    return lineEnd == std::wstring::npos ? line : line.replace(lineEnd, 1, L", ");
+}
+
+std::wstring RunOnPage(DownloadSession& session, PageProgress& page, const std::wstring& text)
+{
+    if (!session.Start(boost::function<void()>()))
+        return session.GetResult();
+    SpeedMeter speed;
+    while (!session.WaitForEnd(PageRefreshInterval)) {
+        const SessionProgress progress = session.GetProgress();
+        speed.Add(progress.received, SpeedMeter::Clock::now());
+        ProgressFacts facts;
+        facts.received = progress.received;
+        facts.total = progress.total;
+        facts.bytesPerSecond = speed.BytesPerSecond();
+        facts.url = progress.url;
+        facts.path = progress.path;
+        page.Show(PageText(text, facts), ProgressPercent(facts));
+    }
+    return session.GetResult();
+}
+
+std::wstring RunInPopup(DownloadSession& session, const DownloadCommand& command, HWND parent)
+{
+    HBITMAP banner = nullptr;
+    if (!LoadBanner(command, banner))
+        return L"Bad arguments: cannot read /BANNERIMAGE " + command.bannerFile;
+    RegisterProgressBarClass();
+    DownloadWindow window(session, MakeLook(command, parent, banner));
+    if (window.DoModal(parent) == -1)
+        return ReasonNoWindow;
+    return WaitForResult(session);
+}
+
+std::wstring RunDownloads(const DownloadCommand& command, IPluginHost& host)
+{
+    DownloadSession session(command.requests);
+    if (host.IsSilent() || command.mode == DisplayMode::Silent)
+        return RunSilently(session);
+    if (command.mode == DisplayMode::Page)
+        if (std::unique_ptr<PageProgress> page = PageProgress::Find(host.GetParent()))
+            return RunOnPage(session, *page, command.text);
+    return RunInPopup(session, command, host.GetParent());
+}
+
+int DownloadWithoutWindow(const std::wstring& url, const std::wstring& path)
+{
+    const bool completed = PerformDownload(DownloadRequest{url, path}, nullptr);
+    EndTransferThreads();
+    return completed ? 1 : 0;
+}
+
+} // namespace
+
+void RunHttpDownloadCommand(IPluginHost& host)
+{
+    std::wstring url, path;
+    int result = 0;
+    try {
+        if (host.Pop(url) && host.Pop(path))
+            result = host.IsSilent() ? DownloadWithoutWindow(url, path)
+                                     : RunProgressDialog(url.c_str(), path.c_str(), host.GetParent());
+    } catch (...) {
+        result = 0;
+    }
+    host.Push(result ? Yes : No);
+}
+
+void RunShowErrorWindowCommand(IPluginHost& host)
+{
+    int result = 0;
+    try {
+        if (!host.IsSilent())
+            result = RunErrorDialog(host.GetParent());
+    } catch (...) {
+        result = 0;
+    }
+    host.Push(result ? Yes : No);
+}
+
+void RunDownloadCommand(IPluginHost& host)
+{
+    std::wstring result;
+    try {
+        DownloadCommand command;
+        result = ParseDownloadCommand(PopItems(host), command);
+        if (result.empty())
+            result = RunDownloads(command, host);
+    } catch (...) {
+        result = ReasonUnexpected;
+    }
+    host.Push(result);
+}

@@ -1,0 +1,96 @@
+#include "plugin/DownloadCommand.h"
+
+#include "plugin/Text.h"
+
+const wchar_t* const EndMarker = L"/END";
+
+namespace {
+
+const wchar_t* const BadArguments = L"Bad arguments: ";
+
+typedef void (*ApplyOption)(DownloadCommand& command, const std::wstring& value);
+
+// One option of the command; `takesValue` options read the next item as their value.
+struct OptionRow
+{
+    const wchar_t* name;
+    bool takesValue;
+    ApplyOption apply;
+};
+
+const OptionRow Options[] = {
+    {L"/POPUP", false, [](DownloadCommand& c, const std::wstring&) { c.mode = DisplayMode::Popup; }},
+    {L"/PAGE", false, [](DownloadCommand& c, const std::wstring&) { c.mode = DisplayMode::Page; }},
+    {L"/SILENT", false, [](DownloadCommand& c, const std::wstring&) { c.mode = DisplayMode::Silent; }},
+    {L"/CAPTION", true, [](DownloadCommand& c, const std::wstring& v) { c.caption = v; }},
+    {L"/TEXT", true, [](DownloadCommand& c, const std::wstring& v) { c.text = v; }},
+    {L"/BANNERIMAGE", true,
+     [](DownloadCommand& c, const std::wstring& v) { c.bannerFile = v; c.banner = true; }},
+    {L"/NOBANNERIMAGE", false,
+     [](DownloadCommand& c, const std::wstring&) { c.bannerFile.clear(); c.banner = false; }},
+    {L"/CANCEL", false, [](DownloadCommand& c, const std::wstring&) { c.cancel = true; }},
+    {L"/NOCANCEL", false, [](DownloadCommand& c, const std::wstring&) { c.cancel = false; }},
+    {L"/CANCELTEXT", true, [](DownloadCommand& c, const std::wstring& v) { c.cancelText = v; }},
+};
+
+const OptionRow* FindOption(const std::wstring& item)
+{
+    for (const OptionRow& row : Options)
+        if (EqualsNoCase(item, row.name))
+            return &row;
+    return nullptr;
+}
+
+bool IsOptionLike(const std::wstring& item)
+{
+    return !item.empty() && item[0] == L'/';
+}
+
+std::wstring Refuse(const std::wstring& why)
+{
+    return BadArguments + why;
+}
+
+// Pairs the positional items into requests.
+std::wstring TakePairs(const std::vector<std::wstring>& positional, DownloadCommand& command)
+{
+    if (positional.empty())
+        return Refuse(L"no URL and FILE");
+    if (positional.size() % 2 != 0)
+        return Refuse(L"no FILE after " + positional.back());
+    for (std::size_t i = 0; i < positional.size(); i += 2) {
+        if (positional[i].empty())
+            return Refuse(L"empty URL");
+        if (positional[i + 1].empty())
+            return Refuse(L"empty FILE for " + positional[i]);
+        command.requests.push_back(DownloadRequest{positional[i], positional[i + 1]});
+    }
+    return std::wstring();
+}
+
+} // namespace
+
+std::wstring ParseDownloadCommand(const std::vector<std::wstring>& items, DownloadCommand& command)
+{
+    std::vector<std::wstring> positional;
+    std::size_t i = 0;
+    for (; i < items.size() && !EqualsNoCase(items[i], EndMarker); ++i) {
+        const OptionRow* option = FindOption(items[i]);
+        if (!option && IsOptionLike(items[i]))
+            return Refuse(L"unknown option " + items[i]);
+        if (!option) {
+            positional.push_back(items[i]);
+            continue;
+        }
+        if (!option->takesValue) {
+            option->apply(command, std::wstring());
+            continue;
+        }
+        if (i + 1 >= items.size() || EqualsNoCase(items[i + 1], EndMarker))
+            return Refuse(std::wstring(option->name) + L" needs a value");
+        option->apply(command, items[++i]);
+    }
+    if (i == items.size())
+        return Refuse(L"no /END");
+    return TakePairs(positional, command);
+}

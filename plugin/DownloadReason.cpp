@@ -1,0 +1,78 @@
+#include "plugin/DownloadReason.h"
+
+#include <string>
+
+#include "hftp/EventCode.h"
+
+const wchar_t* const ReasonOk = L"OK";
+const wchar_t* const ReasonCancelled = L"Cancelled";
+
+namespace {
+
+// Every text a download can end with stands here, so that a translation is one place.
+const wchar_t* const ReasonCannotWrite = L"Cannot write file";
+const wchar_t* const ReasonNoNetwork = L"No network";
+const wchar_t* const ReasonBroken = L"Connection broken";
+const wchar_t* const ReasonFailed = L"Download failed";
+const wchar_t* const ReasonHttpPrefix = L"HTTP ";
+
+struct CurlReason
+{
+    CURLcode code;
+    const wchar_t* text;
+};
+
+const CurlReason CurlReasons[] = {
+    {CURLE_UNSUPPORTED_PROTOCOL, L"Bad address"},
+    {CURLE_URL_MALFORMAT, L"Bad address"},
+    {CURLE_COULDNT_RESOLVE_PROXY, L"Proxy not found"},
+    {CURLE_COULDNT_RESOLVE_HOST, L"Host not found"},
+    {CURLE_COULDNT_CONNECT, L"Connection failed"},
+    {CURLE_OPERATION_TIMEDOUT, L"Timed out"},
+    {CURLE_SSL_CONNECT_ERROR, L"Secure connection failed"},
+    {CURLE_PEER_FAILED_VERIFICATION, L"Certificate refused"},
+    {CURLE_SSL_CERTPROBLEM, L"Certificate refused"},
+    {CURLE_SSL_CACERT_BADFILE, L"Certificate refused"},
+    {CURLE_SSL_ISSUER_ERROR, L"Certificate refused"},
+    {CURLE_TOO_MANY_REDIRECTS, L"Too many redirects"},
+    {CURLE_PARTIAL_FILE, ReasonBroken},
+    {CURLE_GOT_NOTHING, ReasonBroken},
+    {CURLE_SEND_ERROR, ReasonBroken},
+    {CURLE_RECV_ERROR, ReasonBroken},
+    {CURLE_OUT_OF_MEMORY, L"Out of memory"},
+};
+
+const wchar_t* FindCurlReason(CURLcode code)
+{
+    for (const CurlReason& reason : CurlReasons)
+        if (reason.code == code)
+            return reason.text;
+    return nullptr;
+}
+
+std::wstring DescribeOutcome(const TransferOutcome& outcome)
+{
+    if (outcome.writeFailed)
+        return ReasonCannotWrite;
+    if (outcome.curlCode && *outcome.curlCode != CURLE_OK)
+        if (const wchar_t* text = FindCurlReason(*outcome.curlCode))
+            return text;
+    if (outcome.httpCode >= 300)
+        return ReasonHttpPrefix + std::to_wstring(outcome.httpCode);
+    if (outcome.eventCode == hftp::TransferBroken)
+        return ReasonBroken;
+    return ReasonFailed;
+}
+
+} // namespace
+
+std::wstring DescribeDownloadEnd(const DownloadEnd& end)
+{
+    if (end.completed)
+        return ReasonOk;
+    if (end.cancelled)
+        return ReasonCancelled;
+    if (end.networkLost)
+        return ReasonNoNetwork;
+    return DescribeOutcome(end.outcome);
+}

@@ -1,0 +1,118 @@
+#include "plugin/DownloadSession.h"
+
+#include <boost/make_shared.hpp>
+#include <boost/thread/locks.hpp>
+
+#include "plugin/DownloadDriver.h"
+#include "plugin/DownloadObserver.h"
+#include "plugin/DownloadReason.h"
+
+DownloadSession::DownloadSession(const std::vector<DownloadRequest>& requests)
+    : requests(requests), cancelled(false), started(false), ended(false), currentIndex(0)
+{
+}
+
+DownloadSession::~DownloadSession()
+{
+    Cancel();
+    if (thread)
+        thread->join();
+}
+
+bool DownloadSession::Start(const boost::function<void()>& onEnd)
+{
+    this->onEnd = onEnd;
+    try {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        thread.reset(new boost::thread(&DownloadSession::Run, this));
+        started = true;
+        return true;
+    } catch (...) {
+        result = L"Cannot start the download";
+        ended = true;
+        return false;
+    }
+}
+
+bool DownloadSession::WaitForEnd(unsigned milliseconds)
+{
+    boost::unique_lock<boost::mutex> lock(mutex);
+    return endCame.timed_wait(lock,
+                              boost::get_system_time() + boost::posix_time::milliseconds(milliseconds),
+                              [this] { return ended || !started; });
+}
+
+void DownloadSession::Cancel()
+{
+    cancelled = true;
+    boost::lock_guard<boost::mutex> lock(mutex);
+    if (current)
+        current->Interrupt();
+}
+
+SessionProgress DownloadSession::GetProgress() const
+{
+    SessionProgress progress;
+    progress.count = requests.size();
+    boost::lock_guard<boost::mutex> lock(mutex);
+    progress.index = currentIndex;
+    if (currentIndex < requests.size()) {
+        progress.url = requests[currentIndex].url;
+        progress.path = requests[currentIndex].path;
+    }
+    if (current) {
+        progress.received = current->GetReceived();
+        progress.total = current->GetTotalSize();
+    }
+    return progress;
+}
+
+std::wstring DownloadSession::GetResult() const
+{
+    boost::lock_guard<boost::mutex> lock(mutex);
+    return result;
+}
+
+void DownloadSession::Run()
+{
+    std::wstring outcome = ReasonOk;
+    for (std::size_t i = 0; i < requests.size() && outcome == ReasonOk; ++i) {
+        if (cancelled) {
+            outcome = ReasonCancelled;
+            break;
+        }
+        const boost::shared_ptr<DownloadObserver> observer =
+            boost::make_shared<DownloadObserver>(requests[i].path, nullptr);
+        SetCurrent(i, observer);
+        // A cancel that came before the observer was current still stops this download.
+        if (cancelled)
+            observer->Interrupt();
+        const std::wstring reason = DescribeDownloadEnd(Transfer(requests[i].url, observer));
+        if (reason != ReasonOk)
+            outcome = Describe(reason, requests[i]);
+    }
+    EndTransferThreads();
+    {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        result = outcome;
+        current.reset();
+        ended = true;
+    }
+    endCame.notify_all();
+    if (onEnd)
+        onEnd();
+}
+
+std::wstring DownloadSession::Describe(const std::wstring& reason, const DownloadRequest& request) const
+{
+    if (requests.size() < 2 || reason == ReasonCancelled)
+        return reason;
+    return reason + L" (" + request.url + L")";
+}
+
+void DownloadSession::SetCurrent(std::size_t index, const boost::shared_ptr<DownloadObserver>& observer)
+{
+    boost::lock_guard<boost::mutex> lock(mutex);
+    currentIndex = index;
+    current = observer;
+}

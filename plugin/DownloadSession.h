@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/mutex.hpp>
+#include <boost/thread/thread.hpp>
+
+#include "plugin/DownloadRequest.h"
+
+class DownloadObserver;
+
+// Where a session stands, for a window or page to show.
+struct SessionProgress
+{
+    // The download under way (0-based), and how many there are.
+    std::size_t index = 0;
+    std::size_t count = 0;
+    std::wstring url;
+    std::wstring path;
+    std::uint64_t received = 0;
+    // 0 while unknown.
+    std::int64_t total = 0;
+};
+
+// The downloads of one command, one after the other on a thread of their own; the first that
+// does not complete ends the session. When the thread ends, the transfer library's threads have
+// ended too.
+class DownloadSession
+{
+public:
+    explicit DownloadSession(const std::vector<DownloadRequest>& requests);
+    // Cancels what still runs and waits for the thread.
+    ~DownloadSession();
+
+    // Starts the thread; `onEnd` is called on it once the result is known and every transfer
+    // thread has ended. False when no thread could be started; the session then ended at once.
+    bool Start(const boost::function<void()>& onEnd);
+    // Waits up to `milliseconds` for the end; true once it has come, or when the session was
+    // never started.
+    bool WaitForEnd(unsigned milliseconds);
+    // Stops the download under way, deletes its partial file and starts no further one.
+    void Cancel();
+
+    SessionProgress GetProgress() const;
+    // "OK" or the reason of the first download that did not complete; valid after the end.
+    std::wstring GetResult() const;
+
+private:
+    void Run();
+    // The reason for one failed download; names its address when there are several.
+    std::wstring Describe(const std::wstring& reason, const DownloadRequest& request) const;
+    void SetCurrent(std::size_t index, const boost::shared_ptr<DownloadObserver>& observer);
+
+    const std::vector<DownloadRequest> requests;
+    boost::function<void()> onEnd;
+    std::unique_ptr<boost::thread> thread;
+    std::atomic<bool> cancelled;
+
+    mutable boost::mutex mutex;
+    boost::condition_variable endCame;
+    bool started;
+    bool ended;
+    std::size_t currentIndex;
+    boost::shared_ptr<DownloadObserver> current;
+    std::wstring result;
+};

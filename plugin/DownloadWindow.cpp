@@ -1,0 +1,168 @@
+#include "plugin/DownloadWindow.h"
+
+#include <commctrl.h>
+
+#include "plugin/DialogLook.h"
+#include "plugin/DownloadSession.h"
+#include "resources/ResourceIds.h"
+
+namespace {
+
+// Posted by the session's thread once it has ended.
+const UINT WM_SESSION_ENDED = WM_APP + 1;
+const UINT_PTR RefreshTimer = 1;
+const UINT RefreshInterval = 250;
+
+RECT NoTextPlacement(int width, int height)
+{
+    return RECT{0, 0, 0, 0};
+}
+
+} // namespace
+
+DownloadWindow::DownloadWindow(DownloadSession& session, const WindowLook& look)
+    : DialogImpl(IDD_DOWNLOAD),
+      session(session),
+      look(look),
+      bannerBitmap(look.banner),
+      textFont(CreateDialogFont())
+{
+}
+
+bool DownloadWindow::ProcessWindowMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam,
+                                          LRESULT& result)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        result = OnInitDialog();
+        return true;
+    case WM_TIMER:
+        result = OnTimer();
+        return true;
+    case WM_SESSION_ENDED:
+        result = OnSessionEnded();
+        return true;
+    case WM_CLOSE:
+        result = OnClose();
+        return true;
+    case WM_PAINT:
+        result = OnPaint();
+        return true;
+    case WM_CTLCOLORSTATIC:
+        result = OnControlColour(reinterpret_cast<HDC>(wParam));
+        return true;
+    case WM_COMMAND:
+        return OnCommand(wParam, result);
+    default:
+        return false;
+    }
+}
+
+LRESULT DownloadWindow::OnInitDialog()
+{
+    SetWindowTextW(window, look.caption.c_str());
+    LayOutDialog(window);
+    SetUpControls();
+    const HWND target = window;
+    if (!session.Start([target] { PostMessageW(target, WM_SESSION_ENDED, 0, 0); })) {
+        EndDialog(1);
+        return 0;
+    }
+    SetTimer(window, RefreshTimer, RefreshInterval, nullptr);
+    Refresh();
+    return 0;
+}
+
+void DownloadWindow::SetUpControls()
+{
+    const HWND text = GetDlgItem(window, IDC_DOWNLOAD_TEXT);
+    SendMessageW(text, WM_SETFONT, reinterpret_cast<WPARAM>(textFont.Get()), FALSE);
+    MoveWindow(text, 25, 110, 420, 54, FALSE);
+    const HWND bar = GetDlgItem(window, IDC_PROGRESS_BAR);
+    MoveWindow(bar, 25, 170, 420, 26, FALSE);
+    SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    const HWND cancel = GetDlgItem(window, IDCANCEL);
+    if (CanCancel()) {
+        SetWindowTextW(cancel, look.cancelText.c_str());
+        return;
+    }
+    ShowWindow(cancel, SW_HIDE);
+    EnableMenuItem(GetSystemMenu(window, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+}
+
+LRESULT DownloadWindow::OnTimer()
+{
+    // The end's own message is the quick way; this one holds should it have been lost.
+    if (session.WaitForEnd(0))
+        return OnSessionEnded();
+    Refresh();
+    return 0;
+}
+
+void DownloadWindow::Refresh()
+{
+    const SessionProgress progress = session.GetProgress();
+    speed.Add(progress.received, SpeedMeter::Clock::now());
+    ProgressFacts facts;
+    facts.received = progress.received;
+    facts.total = progress.total;
+    facts.bytesPerSecond = speed.BytesPerSecond();
+    facts.url = progress.url;
+    facts.path = progress.path;
+    SendDlgItemMessageW(window, IDC_PROGRESS_BAR, PBM_SETPOS, ProgressPercent(facts), 0);
+    const std::wstring text =
+        look.text.empty() ? DefaultProgressText(facts) : FormatProgressText(look.text, facts);
+    if (text == shownText)
+        return;
+    shownText = text;
+    const HWND control = GetDlgItem(window, IDC_DOWNLOAD_TEXT);
+    SetWindowTextW(control, text.c_str());
+    // The text has no background of its own: the window repaints the banner under it first.
+    RECT area;
+    GetWindowRect(control, &area);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&area), 2);
+    RedrawWindow(window, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+LRESULT DownloadWindow::OnSessionEnded()
+{
+    KillTimer(window, RefreshTimer);
+    EndDialog(1);
+    return 0;
+}
+
+LRESULT DownloadWindow::OnClose()
+{
+    if (CanCancel())
+        RequestCancel();
+    return 0;
+}
+
+bool DownloadWindow::OnCommand(WPARAM wParam, LRESULT& result)
+{
+    // The button, Escape and the dialog manager's close all come as IDCANCEL.
+    if (LOWORD(wParam) != IDCANCEL)
+        return false;
+    if (CanCancel())
+        RequestCancel();
+    result = 0;
+    return true;
+}
+
+void DownloadWindow::RequestCancel()
+{
+    EnableWindow(GetDlgItem(window, IDCANCEL), FALSE);
+    session.Cancel();
+}
+
+LRESULT DownloadWindow::OnPaint()
+{
+    PaintDialog(window, bannerBitmap.Get(), nullptr, std::wstring(), NoTextPlacement);
+    return 0;
+}
+
+LRESULT DownloadWindow::OnControlColour(HDC context)
+{
+    SetBkMode(context, TRANSPARENT);
+    return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+}

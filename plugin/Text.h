@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+// Small text helpers of the plug-in, on Windows' own functions (the utility library's brings the
+// C++ locale machinery with it, about 500 KB in the DLL).
+
+// Equal when upper-cased the way the file system compares names.
+bool EqualsNoCase(const std::wstring& first, const std::wstring& second);
+
+// Conversions with the system's ANSI code page, as ANSI installers write their strings.
+std::wstring AnsiToWide(const std::string& text);
+std::string WideToAnsi(const std::wstring& text);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <boost/optional.hpp>
+#include <curl/curl.h>
+
+// What the transfer library and the target file said about how one download ended.
+struct TransferOutcome
+{
+    // The terminal event; -1 while none has come.
+    int eventCode = -1;
+    // Status of the last status line; 0 before any.
+    int httpCode = 0;
+    boost::optional<CURLcode> curlCode;
+    // The target file could not be made or did not take the body.
+    bool writeFailed = false;
+};

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# The windows of the plug-in commands, used the way a user would: Cancel by its button, the close
+# box and Escape; the script's caption, text, banner and button label on screen; progress on the
+# installer's own page; no window at all in a silent install. QUICK runs the first case only.
+set -euo pipefail
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$HERE/ui.sh"
+source "$HERE/pattern.sh"
+WORK="$1"
+mkdir -p "$WORK"
+test_display "$WORK"
+SERVER="http://127.0.0.1:$(cat "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
+DLLDIR="$(dirname "${CORVANE_DLL:?}")"
+# 20 MB at 400 KB/s: long enough to act on the window while it downloads.
+SLOW="$SERVER/slow/20000000/400000"
+INSTALLER_CAPTION="Corvane Commands Setup"
+failed=0
+report() { # name ok message
+  if [ "$2" = yes ]; then echo "$1: $3"; else echo "$1: FAILED: $3"; failed=1; fi
+}
+
+# start_case NAME COMMAND: runs an installer with its own window that runs the one command.
+start_case() {
+  printf '!insertmacro Case %s\n%s\n!insertmacro Report\n' "$1" "$2" >"$WORK/$1.nsh"
+  start_installer "$HERE/commands.nsi" "$WORK/$1" DLLDIR="$DLLDIR" CASES="$WORK/$1.nsh"
+}
+
+# result_of NAME: the command's result once the installer has ended.
+result_of() {
+  finish_installer "$WORK/$1"
+  RESULT="$(sed -E "s/^$1 ([^|]*)\\|.*/\\1/" <<<"$RESULT" | tr -d '\r')"
+}
+
+# wait_title TITLE: the id of the visible window of that caption, within two minutes.
+wait_title() {
+  local i window
+  for i in $(seq 600); do
+    window="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)" || true
+    [ -n "$window" ] && { echo "$window"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+
+# The Cancel button's centre in dialog units.
+cancel_button() { click "$1" 296 198; }
+close_button() { close_box "$1"; }
+escape() { key "$1" Escape; }
+
+cancel_case() { # NAME ACTION
+  local name="$1" action="$2" title="Cancel $1"
+  rm -f "$WORK/$name.bin"
+  start_case "$name" "Corvane::Download /CAPTION \"$title\" \"$SLOW\" \"$(winpath "$WORK/$name.bin")\" /END"
+  local window
+  window="$(wait_title "$title")" || true
+  [ -n "$window" ] && answer "$window" "$action"
+  result_of "$name"
+  if [ "$RESULT" = Cancelled ] && [ ! -e "$WORK/$name.bin" ]; then
+    report "$name" yes "Cancelled, no file"
+  else
+    report "$name" no "result '$RESULT', window '${window:-never seen}', file $([ -e "$WORK/$name.bin" ] && echo left || echo gone)"
+  fi
+}
+
+cancel_case cancel-button cancel_button
+[ -n "${QUICK:-}" ] && exit "$failed"
+cancel_case cancel-close-box close_button
+cancel_case cancel-escape escape
+
+# The script's caption, text with its placeholders, banner and button label.
+python3 - "$WORK/banner.bmp" <<'PY'
+import struct, sys
+width, height = 497, 58
+row = bytes([255, 0, 255]) * width + bytes((4 - width * 3 % 4) % 4)
+pixels = row * height
+head = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+open(sys.argv[1], "wb").write(head + info + pixels)
+PY
+name=look
+start_case "$name" "Corvane::Download /CAPTION \"Corvane Look\" /TEXT \"Got @RECEIVED@ of @TOTAL@ (@PERCENT@%) for @FILE@ from @URL@\" /BANNERIMAGE \"$(winpath "$WORK/banner.bmp")\" /CANCELTEXT \"Stop it\" \"$SLOW\" \"$(winpath "$WORK/look.bin")\" /END"
+window="$(wait_title "Corvane Look")" || true
+texts=""
+for i in $(seq 50); do
+  texts="$(window_texts "Corvane Look" 2>/dev/null || true)"
+  grep -qE '^1003 Static Got [0-9.]+ (bytes|KB|MB) of 19\.1 MB \([0-9]+%\) for look\.bin from http' <<<"$texts" && break
+  sleep 0.2
+done
+[ -n "$window" ] && screenshot "$window" "$WORK/look"
+banner="$(convert "$WORK/look.png" -crop 40x20+20+30 +repage -format '%[fx:round(255*mean.r)] %[fx:round(255*mean.g)] %[fx:round(255*mean.b)]' info: 2>/dev/null || true)"
+[ -n "$window" ] && answer "$window" cancel_button
+result_of "$name"
+if grep -qE '^1003 Static Got .* for look\.bin from http' <<<"$texts" && grep -qx '2 Button Stop it' <<<"$texts" \
+   && [ "$banner" = "255 0 255" ] && [ "$RESULT" = Cancelled ]; then
+  report "$name" yes "caption, text, label and banner shown"
+else
+  report "$name" no "texts '$texts', banner colour '$banner', result '$RESULT'"
+fi
+
+# /PAGE: the installer's status line and bar follow the download, then the result comes.
+name=page
+start_case "$name" "Corvane::Download /PAGE /TEXT \"Page @PERCENT@%\" \"$SERVER/slow/6000000/1000000\" \"$(winpath "$WORK/page.bin")\" /END"
+wait_title "$INSTALLER_CAPTION" >/dev/null || true
+seen=""
+for i in $(seq 100); do
+  texts="$(window_texts "$INSTALLER_CAPTION" 2>/dev/null || true)"
+  status="$(sed -nE 's/^1006 Static (Page [0-9]+%)$/\1/p' <<<"$texts" | head -n 1)"
+  pos="$(sed -nE 's/^1004 msctls_progress32 .*pos=([0-9]+).*/\1/p' <<<"$texts" | head -n 1)"
+  [ -n "$status" ] && [ "${pos:-0}" -gt 0 ] && seen="$status at bar $pos" && break
+  sleep 0.2
+done
+result_of "$name"
+if [ -n "$seen" ] && [ "$RESULT" = OK ] && pattern_ok "$WORK/page.bin" 6000000 0; then
+  report "$name" yes "page showed '$seen', then OK"
+else
+  report "$name" no "page showed '${seen:-nothing}', result '$RESULT'"
+fi
+
+# /S: the same installer shows no window of its own or of the plug-in while it downloads, and the
+# error window answers 0 without a click.
+name=unattended
+printf '!insertmacro Case %s\n%s\n!insertmacro Report\n!insertmacro Case %s\n%s\n!insertmacro Report\n' \
+  download "Corvane::Download \"$SERVER/slow/3000000/1000000\" \"$(winpath "$WORK/unattended.bin")\" /END" \
+  error-window "Corvane::ShowErrorWindow" >"$WORK/$name.nsh"
+INSTALLER_ARGS=/S start_installer "$HERE/commands.nsi" "$WORK/$name" DLLDIR="$DLLDIR" CASES="$WORK/$name.nsh"
+shown=""
+while kill -0 "$INSTALLER_PID" 2>/dev/null; do
+  shown+="$(visible_windows 2>/dev/null || true)"
+  sleep 0.2
+done
+finish_installer "$WORK/$name"
+results="$(tr -d '\r' <"$WORK/$name/result.txt" 2>/dev/null || true)"
+if [ -z "$shown" ] && grep -qx 'download OK|marker,|unloaded' <<<"$results" \
+   && grep -qx 'error-window 0|marker,|unloaded' <<<"$results" && pattern_ok "$WORK/unattended.bin" 3000000 0; then
+  report "$name" yes "no window, OK and 0"
+else
+  report "$name" no "windows seen '$shown', results '$results'"
+fi
+exit "$failed"

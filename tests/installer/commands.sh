@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The plug-in commands in real installers, a silent one and one with its own window: each
+# command's result, the script's own stack item below it still in place, the module unloaded
+# after the call, and the files exact or absent. QUICK runs one case per command.
+set -euo pipefail
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$HERE/ui.sh"
+source "$HERE/pattern.sh"
+WORK="$1"
+mkdir -p "$WORK"
+test_display "$WORK"
+SERVER="http://127.0.0.1:$(cat "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
+DLLDIR="$(dirname "${CORVANE_DLL:?}")"
+W() { winpath "$WORK/$1"; }
+
+# NAME|COMMAND LINE|EXPECTED LINE|FILES: FILES are NAME=SIZE (the server's pattern) or NAME=absent.
+SILENT_CASES=(
+  "http-ok|Corvane::HTTPDownload \"$SERVER/bytes/70000\" \"$(W s-http-ok.bin)\"|1|marker,|unloaded|s-http-ok.bin=70000"
+  "error-window|Corvane::ShowErrorWindow|0|marker,|unloaded|"
+  "download-ok|Corvane::Download \"$SERVER/bytes/100000\" \"$(W s-ok.bin)\" /END|OK|marker,|unloaded|s-ok.bin=100000"
+)
+[ -n "${QUICK:-}" ] || SILENT_CASES+=(
+  "http-404|Corvane::HTTPDownload \"$SERVER/status/404?body=10\" \"$(W s-http-404.bin)\"|0|marker,|unloaded|s-http-404.bin=absent"
+  "download-404|Corvane::Download \"$SERVER/status/404?body=10\" \"$(W s-404.bin)\" /END|HTTP 404|marker,|unloaded|s-404.bin=absent"
+  "download-500|Corvane::Download \"$SERVER/status/500?body=10\" \"$(W s-500.bin)\" /END|HTTP 500|marker,|unloaded|s-500.bin=absent"
+  "download-pairs|Corvane::Download /silent \"$SERVER/bytes/3000\" \"$(W s-pair1.bin)\" \"$SERVER/bytes/4000\" \"$(W s-pair2.bin)\" /end|OK|marker,|unloaded|s-pair1.bin=3000 s-pair2.bin=4000"
+  "download-second-fails|Corvane::Download \"$SERVER/bytes/3000\" \"$(W s-first.bin)\" \"$SERVER/status/404\" \"$(W s-second.bin)\" \"$SERVER/bytes/10\" \"$(W s-third.bin)\" /END|HTTP 404 ($SERVER/status/404)|marker,|unloaded|s-first.bin=3000 s-second.bin=absent s-third.bin=absent"
+  "download-broken|Corvane::Download \"$SERVER/drop/1000000/400000\" \"$(W s-broken.bin)\" /END|Connection broken|marker,|unloaded|s-broken.bin=absent"
+  "download-cannot-write|Corvane::Download \"$SERVER/bytes/100\" \"$(W missing/s.bin)\" /END|Cannot write file|marker,|unloaded|"
+  "bad-no-end|Corvane::Download \"$SERVER/bytes/10\" \"$(W s-no-end.bin)\"|Bad arguments: no /END|$SERVER/bytes/10,$(W s-no-end.bin),marker,|unloaded|s-no-end.bin=absent"
+  "bad-no-file|Corvane::Download \"$SERVER/bytes/10\" /END|Bad arguments: no FILE after $SERVER/bytes/10|marker,|unloaded|"
+  "bad-no-pair|Corvane::Download /TEXT hello /END|Bad arguments: no URL and FILE|marker,|unloaded|"
+  "bad-option|Corvane::Download /BOGUS \"$SERVER/bytes/10\" \"$(W s-bogus.bin)\" /END|Bad arguments: unknown option /BOGUS|marker,|unloaded|s-bogus.bin=absent"
+  "bad-value|Corvane::Download \"$SERVER/bytes/10\" \"$(W s-value.bin)\" /CAPTION /END|Bad arguments: /CAPTION needs a value|marker,|unloaded|s-value.bin=absent"
+  "bad-empty-url|Corvane::Download \"\" \"$(W s-empty.bin)\" /END|Bad arguments: empty URL|marker,|unloaded|"
+)
+
+# Each case once more in an installer with its own window, where the commands show theirs.
+WINDOW_CASES=(
+  "w-http-ok|Corvane::HTTPDownload \"$SERVER/bytes/70000\" \"$(W w-http-ok.bin)\"|1|marker,|unloaded|w-http-ok.bin=70000"
+  "w-download-popup|Corvane::Download /CAPTION \"Fetching\" \"$SERVER/bytes/300000\" \"$(W w-popup.bin)\" /END|OK|marker,|unloaded|w-popup.bin=300000"
+)
+[ -n "${QUICK:-}" ] || WINDOW_CASES+=(
+  "w-download-page|Corvane::Download /PAGE \"$SERVER/bytes/300000\" \"$(W w-page.bin)\" /END|OK|marker,|unloaded|w-page.bin=300000"
+  "w-download-silent|Corvane::Download /SILENT \"$SERVER/bytes/5000\" \"$(W w-silent.bin)\" /END|OK|marker,|unloaded|w-silent.bin=5000"
+  "w-download-404|Corvane::Download /NOCANCEL /NOBANNERIMAGE \"$SERVER/status/404\" \"$(W w-404.bin)\" /END|HTTP 404|marker,|unloaded|w-404.bin=absent"
+)
+
+failed=0
+report() { # name ok message
+  if [ "$2" = yes ]; then echo "$1: $3"; else echo "$1: FAILED: $3"; failed=1; fi
+}
+
+# files_ok FILES: every file is the server's pattern of its size, or absent.
+files_ok() {
+  local spec name size
+  for spec in $1; do
+    name="${spec%%=*}" size="${spec#*=}"
+    if [ "$size" = absent ]; then [ ! -e "$WORK/$name" ] || return 1
+    else pattern_ok "$WORK/$name" "$size" 0 || return 1; fi
+  done
+}
+
+# run_cases NAME DEFINE CASE...: one installer runs every case, then each is checked.
+run_cases() {
+  local name="$1" define="$2"; shift 2
+  local cases="$WORK/$name-cases.nsh" row case_name call expected files
+  : >"$cases"
+  for row in "$@"; do
+    IFS='|' read -r case_name call _ <<<"$row"
+    printf '!insertmacro Case %s\n%s\n!insertmacro Report\n' "$case_name" "$call" >>"$cases"
+  done
+  rm -f "$WORK"/s-*.bin "$WORK"/w-*.bin
+  local results
+  results="$("$HERE/run-installer.sh" "$HERE/commands.nsi" "$WORK/$name" DLLDIR="$DLLDIR" \
+    CASES="$cases" $define)" || { report "$name" no "$results"; return; }
+  for row in "$@"; do
+    IFS='|' read -r case_name call e1 e2 e3 files <<<"$row"
+    expected="$e1|$e2|$e3"
+    local got
+    got="$(grep -a "^$case_name " <<<"$results" | head -n 1 | sed "s/^$case_name //" | tr -d '\r')"
+    if [ "$got" = "$expected" ] && files_ok "$files"; then
+      report "$case_name" yes "$got"
+    else
+      report "$case_name" no "expected '$expected', got '$got', files: $files"
+    fi
+  done
+}
+
+run_cases silent SILENT=1 "${SILENT_CASES[@]}"
+run_cases windowed "" "${WINDOW_CASES[@]}"
+exit "$failed"

@@ -1,0 +1,131 @@
+// The texts of the plug-in commands: their arguments, their reasons and their progress line.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "hftp/EventCode.h"
+#include "plugin/DownloadCommand.h"
+#include "plugin/DownloadReason.h"
+#include "plugin/ProgressText.h"
+
+namespace {
+
+TEST(DownloadCommandTest, OptionsAndPairs)
+{
+    DownloadCommand command;
+    ASSERT_EQ(L"", ParseDownloadCommand({L"/page", L"/Caption", L"/END-ish", L"http://a/1", L"C:\\1",
+                                         L"/NOCANCEL", L"/nobannerimage", L"http://a/2", L"C:\\2",
+                                         L"/end", L"left alone"},
+                                        command));
+    EXPECT_EQ(DisplayMode::Page, command.mode);
+    EXPECT_EQ(L"/END-ish", command.caption);
+    EXPECT_FALSE(command.cancel);
+    EXPECT_FALSE(command.banner);
+    ASSERT_EQ(2u, command.requests.size());
+    EXPECT_EQ(L"http://a/2", command.requests[1].url);
+    EXPECT_EQ(L"C:\\2", command.requests[1].path);
+}
+
+TEST(DownloadCommandTest, RefusedArguments)
+{
+    const struct
+    {
+        std::vector<std::wstring> items;
+        const wchar_t* reason;
+    } cases[] = {
+        {{}, L"Bad arguments: no /END"},
+        {{L"http://a/", L"C:\\f"}, L"Bad arguments: no /END"},
+        {{L"/END"}, L"Bad arguments: no URL and FILE"},
+        {{L"http://a/", L"/END"}, L"Bad arguments: no FILE after http://a/"},
+        {{L"/TEXT", L"/END"}, L"Bad arguments: /TEXT needs a value"},
+        {{L"/PROXY", L"x", L"http://a/", L"C:\\f", L"/END"}, L"Bad arguments: unknown option /PROXY"},
+        {{L"", L"C:\\f", L"/END"}, L"Bad arguments: empty URL"},
+        {{L"http://a/", L"", L"/END"}, L"Bad arguments: empty FILE for http://a/"},
+    };
+    for (const auto& c : cases) {
+        DownloadCommand command;
+        EXPECT_EQ(c.reason, ParseDownloadCommand(c.items, command));
+    }
+}
+
+TEST(DownloadReasonTest, EveryEndHasItsWords)
+{
+    const auto failed = [](int event, int http, boost::optional<CURLcode> curl, bool write = false) {
+        DownloadEnd end;
+        end.outcome.eventCode = event;
+        end.outcome.httpCode = http;
+        end.outcome.curlCode = curl;
+        end.outcome.writeFailed = write;
+        return end;
+    };
+    DownloadEnd completed;
+    completed.completed = true;
+    DownloadEnd cancelled;
+    cancelled.cancelled = true;
+    DownloadEnd offline;
+    offline.networkLost = true;
+    const struct
+    {
+        DownloadEnd end;
+        const wchar_t* words;
+    } cases[] = {
+        {completed, L"OK"},
+        {cancelled, L"Cancelled"},
+        {offline, L"No network"},
+        {failed(hftp::NotFound, 404, boost::none), L"HTTP 404"},
+        {failed(hftp::OtherError, 503, boost::none), L"HTTP 503"},
+        {failed(hftp::ConnectionFailed, 0, CURLE_COULDNT_CONNECT), L"Connection failed"},
+        {failed(hftp::ConnectionFailed, 200, CURLE_OPERATION_TIMEDOUT), L"Timed out"},
+        {failed(hftp::InvalidAddress, 0, CURLE_COULDNT_RESOLVE_HOST), L"Host not found"},
+        {failed(hftp::AccessDenied, 0, CURLE_PEER_FAILED_VERIFICATION), L"Certificate refused"},
+        {failed(hftp::TransferBroken, 200, CURLE_OK), L"Connection broken"},
+        {failed(hftp::TransferBroken, 200, CURLE_PARTIAL_FILE), L"Connection broken"},
+        {failed(hftp::OtherError, 200, boost::none, true), L"Cannot write file"},
+        {failed(hftp::OtherError, 200, CURLE_BAD_CONTENT_ENCODING), L"Download failed"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.words, DescribeDownloadEnd(c.end));
+}
+
+TEST(ProgressTextTest, Placeholders)
+{
+    ProgressFacts facts;
+    facts.received = 1536;
+    facts.total = 3 * 1024 * 1024;
+    facts.bytesPerSecond = 2048;
+    facts.url = L"http://host/@PERCENT@";
+    facts.path = L"C:\\dir\\setup.bin";
+    EXPECT_EQ(L"0% 1.5 KB of 3.0 MB at 2.0 KB/s, 26 min left: setup.bin from http://host/@PERCENT@ @other@",
+              FormatProgressText(L"@PERCENT@% @RECEIVED@ of @TOTAL@ at @SPEED@, @REMAINING@ left: @FILE@ "
+                                 L"from @URL@ @other@",
+                                 facts));
+    facts.received = 512;
+    facts.total = 0;
+    facts.bytesPerSecond = 0;
+    EXPECT_EQ(L"0 512 bytes unknown unknown unknown",
+              FormatProgressText(L"@PERCENT@ @RECEIVED@ @TOTAL@ @SPEED@ @REMAINING@", facts));
+    facts.received = 5ull << 30;
+    facts.total = 10ll << 30;
+    facts.bytesPerSecond = 1ll << 30;
+    EXPECT_EQ(L"50 5.0 GB 5 s", FormatProgressText(L"@PERCENT@ @RECEIVED@ @REMAINING@", facts));
+}
+
+TEST(ProgressTextTest, SpeedOverTheLastSeconds)
+{
+    typedef SpeedMeter::Clock Clock;
+    const Clock::time_point start = Clock::now();
+    SpeedMeter meter;
+    EXPECT_EQ(0, meter.BytesPerSecond());
+    meter.Add(0, start);
+    meter.Add(1000, start + std::chrono::seconds(1));
+    EXPECT_DOUBLE_EQ(1000, meter.BytesPerSecond());
+    // Old readings drop out; a lower count is a new download.
+    meter.Add(21000, start + std::chrono::seconds(11));
+    meter.Add(31000, start + std::chrono::seconds(12));
+    EXPECT_DOUBLE_EQ(10000, meter.BytesPerSecond());
+    meter.Add(100, start + std::chrono::seconds(13));
+    EXPECT_EQ(0, meter.BytesPerSecond());
+}
+
+} // namespace
