@@ -1,8 +1,6 @@
 #include "plugin/Commands.h"
 
 #include <memory>
-
-#include <boost/function.hpp>
 #include <string>
 #include <vector>
 
@@ -100,7 +98,7 @@ std::wstring WaitForResult(DownloadSession& session)
 
 std::wstring RunSilently(DownloadSession& session)
 {
-    if (!session.Start(boost::function<void()>()))
+    if (!session.Start())
         return session.GetResult();
     return WaitForResult(session);
 }
@@ -117,18 +115,11 @@ std::wstring PageText(const std::wstring& text, const ProgressFacts& facts)
 
 std::wstring RunOnPage(DownloadSession& session, PageProgress& page, const std::wstring& text)
 {
-    if (!session.Start(boost::function<void()>()))
+    if (!session.Start())
         return session.GetResult();
     SpeedMeter speed;
     while (!session.WaitForEnd(PageRefreshInterval)) {
-        const SessionProgress progress = session.GetProgress();
-        speed.Add(progress.received, SpeedMeter::Clock::now());
-        ProgressFacts facts;
-        facts.received = progress.received;
-        facts.total = progress.total;
-        facts.bytesPerSecond = speed.BytesPerSecond();
-        facts.url = progress.url;
-        facts.path = progress.path;
+        const ProgressFacts facts = ReadProgress(session, speed);
         page.Show(PageText(text, facts), ProgressPercent(facts));
     }
     return session.GetResult();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "hftp/EventCode.h"
+#include "plugin/Text.h"
 
 const wchar_t* const ReasonOk = L"OK";
 const wchar_t* const ReasonCancelled = L"Cancelled";
@@ -58,7 +59,7 @@ std::wstring DescribeOutcome(const TransferOutcome& outcome)
         if (const wchar_t* text = FindCurlReason(*outcome.curlCode))
             return text;
     if (outcome.httpCode >= 300)
-        return ReasonHttpPrefix + std::to_wstring(outcome.httpCode);
+        return ReasonHttpPrefix + NumberText(outcome.httpCode);
     if (outcome.eventCode == hftp::TransferBroken)
         return ReasonBroken;
     return ReasonFailed;

@@ -8,7 +8,7 @@
 #include "plugin/DownloadReason.h"
 
 DownloadSession::DownloadSession(const std::vector<DownloadRequest>& requests)
-    : requests(requests), cancelled(false), started(false), ended(false), currentIndex(0)
+    : requests(requests), notify(nullptr), endMessage(0), cancelled(false), started(false), ended(false), currentIndex(0)
 {
 }
 
@@ -19,9 +19,10 @@ DownloadSession::~DownloadSession()
         thread->join();
 }
 
-bool DownloadSession::Start(const boost::function<void()>& onEnd)
+bool DownloadSession::Start(HWND notify, UINT endMessage)
 {
-    this->onEnd = onEnd;
+    this->notify = notify;
+    this->endMessage = endMessage;
     try {
         boost::lock_guard<boost::mutex> lock(mutex);
         thread.reset(new boost::thread(&DownloadSession::Run, this));
@@ -99,8 +100,8 @@ void DownloadSession::Run()
         ended = true;
     }
     endCame.notify_all();
-    if (onEnd)
-        onEnd();
+    if (notify)
+        PostMessageW(notify, endMessage, 0, 0);
 }
 
 std::wstring DownloadSession::Describe(const std::wstring& reason, const DownloadRequest& request) const
@@ -115,4 +116,17 @@ void DownloadSession::SetCurrent(std::size_t index, const boost::shared_ptr<Down
     boost::lock_guard<boost::mutex> lock(mutex);
     currentIndex = index;
     current = observer;
+}
+
+ProgressFacts ReadProgress(const DownloadSession& session, SpeedMeter& speed)
+{
+    const SessionProgress progress = session.GetProgress();
+    speed.Add(progress.received, GetTickCount64());
+    ProgressFacts facts;
+    facts.received = progress.received;
+    facts.total = progress.total;
+    facts.bytesPerSecond = speed.BytesPerSecond();
+    facts.url = progress.url;
+    facts.path = progress.path;
+    return facts;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -7,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
 
 #include "plugin/DownloadRequest.h"
+#include "plugin/ProgressText.h"
 
 class DownloadObserver;
 
@@ -40,9 +42,10 @@ public:
     // Cancels what still runs and waits for the thread.
     ~DownloadSession();
 
-    // Starts the thread; `onEnd` is called on it once the result is known and every transfer
-    // thread has ended. False when no thread could be started; the session then ended at once.
-    bool Start(const boost::function<void()>& onEnd);
+    // Starts the thread. Once the result is known and every transfer thread has ended, the thread
+    // posts `endMessage` to `notify` (unless null). False when no thread could be started; the
+    // session then ended at once.
+    bool Start(HWND notify = nullptr, UINT endMessage = 0);
     // Waits up to `milliseconds` for the end; true once it has come, or when the session was
     // never started.
     bool WaitForEnd(unsigned milliseconds);
@@ -60,7 +63,8 @@ private:
     void SetCurrent(std::size_t index, const boost::shared_ptr<DownloadObserver>& observer);
 
     const std::vector<DownloadRequest> requests;
-    boost::function<void()> onEnd;
+    HWND notify;
+    UINT endMessage;
     std::unique_ptr<boost::thread> thread;
     std::atomic<bool> cancelled;
 
@@ -72,3 +76,7 @@ private:
     boost::shared_ptr<DownloadObserver> current;
     std::wstring result;
 };
+
+// The session's figures for a progress text, the speed measured with `speed` (one meter for all
+// readings of one display).
+ProgressFacts ReadProgress(const DownloadSession& session, SpeedMeter& speed);

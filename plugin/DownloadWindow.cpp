@@ -63,8 +63,7 @@ LRESULT DownloadWindow::OnInitDialog()
     SetWindowTextW(window, look.caption.c_str());
     LayOutDialog(window);
     SetUpControls();
-    const HWND target = window;
-    if (!session.Start([target] { PostMessageW(target, WM_SESSION_ENDED, 0, 0); })) {
+    if (!session.Start(window, WM_SESSION_ENDED)) {
         EndDialog(1);
         return 0;
     }
@@ -101,14 +100,7 @@ LRESULT DownloadWindow::OnTimer()
 
 void DownloadWindow::Refresh()
 {
-    const SessionProgress progress = session.GetProgress();
-    speed.Add(progress.received, SpeedMeter::Clock::now());
-    ProgressFacts facts;
-    facts.received = progress.received;
-    facts.total = progress.total;
-    facts.bytesPerSecond = speed.BytesPerSecond();
-    facts.url = progress.url;
-    facts.path = progress.path;
+    const ProgressFacts facts = ReadProgress(session, speed);
     SendDlgItemMessageW(window, IDC_PROGRESS_BAR, PBM_SETPOS, ProgressPercent(facts), 0);
     const std::wstring text =
         look.text.empty() ? DefaultProgressText(facts) : FormatProgressText(look.text, facts);

@@ -1,34 +1,40 @@
 #include "plugin/ProgressText.h"
 
-#include <cstdio>
+#include <algorithm>
 
+#include "plugin/Text.h"
 
 namespace {
 
 const std::uint64_t Kilo = 1024;
 const wchar_t* const Unknown = L"unknown";
 // Readings older than this no longer count towards the speed.
-const std::chrono::seconds SpeedWindow(3);
+const std::uint64_t SpeedWindowMilliseconds = 3000;
 
-std::wstring FormatSize(double bytes)
+// One decimal, rounded to the nearest tenth.
+std::wstring FormatTenths(std::uint64_t value, std::uint64_t unit)
 {
-    static const wchar_t* const Units[] = {L"KB", L"MB", L"GB"};
-    if (bytes < Kilo)
-        return std::to_wstring(static_cast<std::uint64_t>(bytes)) + L" bytes";
-    int unit = 0;
-    bytes /= Kilo;
-    for (; bytes >= Kilo && unit < 2; ++unit)
-        bytes /= Kilo;
-    wchar_t text[32];
-    std::swprintf(text, sizeof text / sizeof *text, L"%.1f %ls", bytes, Units[unit]);
-    return text;
+    const std::uint64_t tenths = (value * 10 + unit / 2) / unit;
+    return NumberText(tenths / 10) + L"." + NumberText(tenths % 10);
 }
 
-std::wstring FormatDuration(double seconds)
+std::wstring FormatSize(std::uint64_t bytes)
+{
+    static const wchar_t* const Units[] = {L" KB", L" MB", L" GB"};
+    if (bytes < Kilo)
+        return NumberText(bytes) + L" bytes";
+    std::uint64_t unit = Kilo;
+    int index = 0;
+    for (; index < 2 && bytes >= unit * Kilo; ++index)
+        unit *= Kilo;
+    return FormatTenths(bytes, unit) + Units[index];
+}
+
+std::wstring FormatDuration(std::uint64_t seconds)
 {
     if (seconds < 60)
-        return std::to_wstring(static_cast<long long>(seconds + 0.5)) + L" s";
-    return std::to_wstring(static_cast<long long>(seconds / 60 + 0.5)) + L" min";
+        return NumberText(seconds) + L" s";
+    return NumberText((seconds + 30) / 60) + L" min";
 }
 
 std::wstring FileName(const std::wstring& path)
@@ -39,10 +45,11 @@ std::wstring FileName(const std::wstring& path)
 
 std::wstring Remaining(const ProgressFacts& facts)
 {
-    if (facts.total <= 0 || facts.bytesPerSecond <= 0)
+    if (facts.total <= 0 || facts.bytesPerSecond == 0)
         return Unknown;
-    const double left = static_cast<double>(facts.total) - static_cast<double>(facts.received);
-    return FormatDuration(left > 0 ? left / facts.bytesPerSecond : 0);
+    const std::uint64_t total = static_cast<std::uint64_t>(facts.total);
+    const std::uint64_t left = total > facts.received ? total - facts.received : 0;
+    return FormatDuration((left + facts.bytesPerSecond / 2) / facts.bytesPerSecond);
 }
 
 } // namespace
@@ -51,8 +58,11 @@ int ProgressPercent(const ProgressFacts& facts)
 {
     if (facts.total <= 0)
         return 0;
-    const std::uint64_t percent = facts.received * 100 / static_cast<std::uint64_t>(facts.total);
-    return percent > 100 ? 100 : static_cast<int>(percent);
+    const std::uint64_t total = static_cast<std::uint64_t>(facts.total);
+    // Past 2^57 bytes the multiplication would overflow; such sizes are counted in KB.
+    const std::uint64_t percent = total > (1ull << 57) ? (facts.received >> 10) * 100 / (total >> 10)
+                                                       : facts.received * 100 / total;
+    return static_cast<int>(std::min<std::uint64_t>(percent, 100));
 }
 
 std::wstring FormatProgressText(const std::wstring& text, const ProgressFacts& facts)
@@ -62,9 +72,9 @@ std::wstring FormatProgressText(const std::wstring& text, const ProgressFacts& f
         const wchar_t* placeholder;
         std::wstring value;
     } values[] = {
-        {L"@PERCENT@", std::to_wstring(ProgressPercent(facts))},
-        {L"@RECEIVED@", FormatSize(static_cast<double>(facts.received))},
-        {L"@TOTAL@", facts.total > 0 ? FormatSize(static_cast<double>(facts.total)) : Unknown},
+        {L"@PERCENT@", NumberText(ProgressPercent(facts))},
+        {L"@RECEIVED@", FormatSize(facts.received)},
+        {L"@TOTAL@", facts.total > 0 ? FormatSize(static_cast<std::uint64_t>(facts.total)) : Unknown},
         {L"@SPEED@", facts.bytesPerSecond > 0 ? FormatSize(facts.bytesPerSecond) + L"/s" : Unknown},
         {L"@REMAINING@", Remaining(facts)},
         {L"@URL@", facts.url},
@@ -98,22 +108,29 @@ std::wstring DefaultProgressText(const ProgressFacts& facts)
         L"Downloading @FILE@\n@RECEIVED@ of @TOTAL@ (@PERCENT@%) at @SPEED@, @REMAINING@ left", facts);
 }
 
-void SpeedMeter::Add(std::uint64_t received, Clock::time_point at)
+SpeedMeter::SpeedMeter() : samples(), count(0)
 {
-    if (!samples.empty() && received < samples.back().received)
-        samples.clear();
-    samples.push_back(Sample{received, at});
-    while (samples.size() > 2 && at - samples.front().at > SpeedWindow)
-        samples.pop_front();
 }
 
-double SpeedMeter::BytesPerSecond() const
+void SpeedMeter::Add(std::uint64_t received, std::uint64_t milliseconds)
 {
-    if (samples.size() < 2)
+    if (count > 0 && received < samples[count - 1].received)
+        count = 0;
+    std::size_t keep = 0;
+    while (keep < count && milliseconds - samples[keep].milliseconds > SpeedWindowMilliseconds &&
+           count - keep > 1)
+        ++keep;
+    if (count - keep == Capacity)
+        ++keep;
+    std::copy(samples + keep, samples + count, samples);
+    count -= keep;
+    samples[count++] = Sample{received, milliseconds};
+}
+
+std::uint64_t SpeedMeter::BytesPerSecond() const
+{
+    if (count < 2 || samples[count - 1].milliseconds <= samples[0].milliseconds)
         return 0;
-    const double seconds =
-        std::chrono::duration<double>(samples.back().at - samples.front().at).count();
-    if (seconds <= 0)
-        return 0;
-    return static_cast<double>(samples.back().received - samples.front().received) / seconds;
+    return (samples[count - 1].received - samples[0].received) * 1000 /
+           (samples[count - 1].milliseconds - samples[0].milliseconds);
 }

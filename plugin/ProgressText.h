@@ -1,8 +1,7 @@
 #pragma once
 
-#include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 
 // What a progress text can tell about the download under way.
@@ -12,7 +11,7 @@ struct ProgressFacts
     // 0 while unknown.
     std::int64_t total = 0;
     // 0 while unknown.
-    double bytesPerSecond = 0;
+    std::uint64_t bytesPerSecond = 0;
     std::wstring url;
     std::wstring path;
 };
@@ -27,22 +26,26 @@ std::wstring DefaultProgressText(const ProgressFacts& facts);
 // 0 to 100; 0 while the total is unknown.
 int ProgressPercent(const ProgressFacts& facts);
 
-// The receiving speed over the last few seconds.
+// The receiving speed over the last few seconds, from readings taken at most a few times a second.
 class SpeedMeter
 {
 public:
-    typedef std::chrono::steady_clock Clock;
+    SpeedMeter();
 
-    // Adds a reading; a count lower than the last one starts a new download.
-    void Add(std::uint64_t received, Clock::time_point at);
+    // Adds a reading taken at `milliseconds` on a steady clock; a count lower than the last one
+    // starts a new download.
+    void Add(std::uint64_t received, std::uint64_t milliseconds);
     // Bytes per second; 0 until two readings a moment apart exist.
-    double BytesPerSecond() const;
+    std::uint64_t BytesPerSecond() const;
 
 private:
     struct Sample
     {
         std::uint64_t received;
-        Clock::time_point at;
+        std::uint64_t milliseconds;
     };
-    std::deque<Sample> samples;
+    static const std::size_t Capacity = 32;
+    // The readings of the last few seconds, oldest first.
+    Sample samples[Capacity];
+    std::size_t count;
 };

@@ -2,6 +2,17 @@
 
 #include <windows.h>
 
+std::wstring NumberText(unsigned long long number)
+{
+    wchar_t digits[24];
+    wchar_t* first = digits + sizeof digits / sizeof *digits;
+    do {
+        *--first = static_cast<wchar_t>(L'0' + number % 10);
+        number /= 10;
+    } while (number);
+    return std::wstring(first, digits + sizeof digits / sizeof *digits);
+}
+
 bool EqualsNoCase(const std::wstring& first, const std::wstring& second)
 {
     return CompareStringOrdinal(first.c_str(), static_cast<int>(first.size()), second.c_str(),

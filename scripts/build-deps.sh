@@ -93,9 +93,12 @@ build_curl() { # target
   echo "deps: building libcurl $CURL_VERSION for $target"
   rm -rf "$build" && mkdir -p "$build"
   # Kept: HTTP, HTTPS, proxies, basic and digest authentication, redirects, gzip and deflate.
+  # libcurl parses and formats with the system's own sscanf and sprintf: MinGW's C99 ones bring
+  # about 30 KB of floating-point code into the DLL.
   cmake -S "$src" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$CORVANE_ROOT/cmake/mingw-$target.cmake" \
-    -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_C_FLAGS="$(c_flags "$target")" -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_C_FLAGS="$(c_flags "$target") -D__USE_MINGW_ANSI_STDIO=0" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
     -DHTTP_ONLY=ON -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF \
     -DCURL_ZLIB=ON -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a" \

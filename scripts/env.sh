@@ -3,7 +3,7 @@ CORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CORVANE_CACHE="${CORVANE_CACHE:-$HOME/.cache/corvane}"
 CURL_VERSION=7.88.1
 BOOST_VERSION=1.74.0
-DEPS_RECIPE=2
+DEPS_RECIPE=3
 ZLIB_VERSION=1.2.13
 DEPS_DIR="$CORVANE_CACHE/deps-curl$CURL_VERSION-zlib$ZLIB_VERSION-boost$BOOST_VERSION-r$DEPS_RECIPE"
 # 64-bit Windows programs run under wine64, 32-bit ones under wine's 32-bit loader, each in a

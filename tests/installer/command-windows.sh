@@ -116,6 +116,19 @@ else
   report "$name" no "page showed '${seen:-nothing}', result '$RESULT'"
 fi
 
+# The error window as a command: "Try Again" pushes 1.
+name=error-window
+start_case "$name" "Corvane::ShowErrorWindow"
+window="$(wait_window)" || true
+try_again() { click "$1" 236 198; }
+[ -n "$window" ] && answer "$window" try_again
+result_of "$name"
+if [ "$RESULT" = 1 ]; then
+  report "$name" yes "Try Again gives 1"
+else
+  report "$name" no "result '$RESULT', window '${window:-never seen}'"
+fi
+
 # /S: the same installer shows no window of its own or of the plug-in while it downloads, and the
 # error window answers 0 without a click.
 name=unattended

@@ -113,19 +113,21 @@ TEST(ProgressTextTest, Placeholders)
 
 TEST(ProgressTextTest, SpeedOverTheLastSeconds)
 {
-    typedef SpeedMeter::Clock Clock;
-    const Clock::time_point start = Clock::now();
     SpeedMeter meter;
-    EXPECT_EQ(0, meter.BytesPerSecond());
-    meter.Add(0, start);
-    meter.Add(1000, start + std::chrono::seconds(1));
-    EXPECT_DOUBLE_EQ(1000, meter.BytesPerSecond());
+    EXPECT_EQ(0u, meter.BytesPerSecond());
+    meter.Add(0, 5000);
+    meter.Add(1000, 6000);
+    EXPECT_EQ(1000u, meter.BytesPerSecond());
     // Old readings drop out; a lower count is a new download.
-    meter.Add(21000, start + std::chrono::seconds(11));
-    meter.Add(31000, start + std::chrono::seconds(12));
-    EXPECT_DOUBLE_EQ(10000, meter.BytesPerSecond());
-    meter.Add(100, start + std::chrono::seconds(13));
-    EXPECT_EQ(0, meter.BytesPerSecond());
+    meter.Add(21000, 16000);
+    meter.Add(31000, 17000);
+    EXPECT_EQ(10000u, meter.BytesPerSecond());
+    meter.Add(100, 18000);
+    EXPECT_EQ(0u, meter.BytesPerSecond());
+    // A long run of readings keeps the last few seconds' worth.
+    for (std::uint64_t second = 0; second < 100; ++second)
+        meter.Add(second * 500, 20000 + second * 250);
+    EXPECT_EQ(2000u, meter.BytesPerSecond());
 }
 
 } // namespace
