@@ -2,7 +2,11 @@
 ;   makensis -DURL=https://example.org/setup.bin download.nsi
 ; Optional defines: TARGET (the file to write), DLL (the plug-in to pack), ARCH (x86-unicode or
 ; amd64-unicode, matching the plug-in), OUTFILE, RESULT (a file that receives 1 or 0).
-Unicode true
+!if "${ARCH}" == "x86-ansi"
+  Unicode false
+!else
+  Unicode true
+!endif
 !ifndef ARCH
   !define ARCH x86-unicode
 !endif
