@@ -17,10 +17,10 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 WINE="$WINE64"
 [ "$WINEPREFIX" = "$WINE32_PREFIX" ] && WINE="$WINE32"
 # wine_for TARGET: WINE and WINEPREFIX for programs of an NSIS target or a PE machine
-# (x86-unicode / i386: 32-bit; amd64-unicode / x86-64: 64-bit).
+# (x86-unicode / x86-ansi / i386: 32-bit; amd64-unicode / x86-64: 64-bit).
 wine_for() {
   case "$1" in
-    x86-unicode|i386) WINE="$WINE32" WINEPREFIX="$WINE32_PREFIX" ;;
+    x86-unicode|x86-ansi|i386) WINE="$WINE32" WINEPREFIX="$WINE32_PREFIX" ;;
     amd64-unicode|x86-64) WINE="$WINE64" WINEPREFIX="$WINE64_PREFIX" ;;
     *) echo "wine_for: unknown target '$1'" >&2; return 2 ;;
   esac

@@ -11,7 +11,7 @@ version="$(sed -n 's/^project(Corvane VERSION \([0-9.]*\) .*/\1/p' CMakeLists.tx
 stage="build/package/Corvane-$version"
 rm -rf "$stage" && mkdir -p "$stage"
 
-for target in x86-unicode amd64-unicode; do
+for target in x86-unicode x86-ansi amd64-unicode; do
   [ -f "dist/$target/Corvane.dll" ] || { echo "package: dist/$target/Corvane.dll is missing" >&2; exit 1; }
   install -D -m 644 "dist/$target/Corvane.dll" "$stage/Plugins/$target/Corvane.dll"
 done

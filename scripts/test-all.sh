@@ -53,8 +53,9 @@ report_ctest() { # flavour
 check_dlls() {
   echo "== check DLLs"
   if "$HERE/check-dll.sh" dist/x86-unicode/Corvane.dll i386 && \
+     "$HERE/check-dll.sh" dist/x86-ansi/Corvane.dll i386 && \
      "$HERE/check-dll.sh" dist/amd64-unicode/Corvane.dll x86-64; then
-    record dll-check 2 0
+    record dll-check 3 0
   else
     record dll-check 0 1
   fi
@@ -82,7 +83,7 @@ run_fuzz() {
 }
 
 # The release zip of the DLLs just tested, unpacked afresh, with its example installer run for
-# both targets.
+# the three targets.
 run_package() {
   echo "== package"
   local log="$LOGS/package.log" zip

@@ -1,5 +1,9 @@
 ; Loads the plug-in in a real installer and calls an export with null arguments.
-Unicode true
+!if "${ARCH}" == "x86-ansi"
+  Unicode false
+!else
+  Unicode true
+!endif
 Target ${ARCH}
 SilentInstall silent
 RequestExecutionLevel user

@@ -93,3 +93,26 @@ screenshot() {
   timeout 20 import -window root "$2-screen.png"
   timeout 20 import -window "$1" "$2.png"
 }
+
+# window_texts TITLE: what the visible window captioned exactly TITLE shows, read inside the
+# target's wine prefix: "caption TITLE", then a line "<id> <class> <text>" per control, a
+# progress bar's with " pos=<pos> range=<low>-<high>" and a hidden control's with " hidden" at
+# the end (line breaks in a text as \r and \n). Fails (status 1) when there is no such window.
+# Through a file: a wine program may leave service processes holding the pipe it was given.
+window_texts() {
+  local out status=0
+  out="$(mktemp "${TMPDIR:-/tmp}/window-texts.XXXXXX")"
+  (wine_for "${CORVANE_TARGET:-amd64-unicode}" && WINEPREFIX="$WINEPREFIX" \
+     "$WINE" "${CORVANE_WINDOW_TEXTS:?CORVANE_WINDOW_TEXTS must name window_texts.exe}" "$1" \
+     >"$out" 2>"$out.err") || status=$?
+  cat "$out"
+  cat "$out.err" >&2
+  rm -f "$out" "$out.err"
+  return "$status"
+}
+
+# visible_windows: the captions of the visible top-level windows of the target's wine prefix, one
+# a line.
+visible_windows() {
+  window_texts --list
+}

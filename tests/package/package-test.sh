@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # package-test.sh ZIP WORKDIR: unpacks the package into a fresh folder, checks its sums, and builds
-# and runs its example installer from that folder alone for both targets (x86-unicode in the 32-bit
-# prefix): the download returns 1 with the exact bytes.
+# and runs its example installer from that folder alone for the three targets (x86-unicode and
+# x86-ansi in the 32-bit prefix): the download returns 1 with the exact bytes.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/../../scripts/env.sh"
@@ -11,7 +11,8 @@ rm -rf "$work" && mkdir -p "$work/unpacked"
 (cd "$work/unpacked" && python3 -m zipfile -e "$zip" .)
 cd "$work/unpacked"
 sha256sum --quiet -c SHA256SUMS
-for f in Plugins/x86-unicode/Corvane.dll Plugins/amd64-unicode/Corvane.dll Examples/Corvane/download.nsi \
+for f in Plugins/x86-unicode/Corvane.dll Plugins/x86-ansi/Corvane.dll Plugins/amd64-unicode/Corvane.dll \
+         Examples/Corvane/download.nsi \
          Docs/Corvane/README.md Licenses/Corvane.txt Licenses/curl.txt Licenses/boost.txt Licenses/zlib.txt \
          Licenses/mingw-w64-runtime.txt Licenses/gcc-runtime.txt; do
   [ -s "$f" ] || { echo "package: $f is missing"; exit 1; }
@@ -36,3 +37,4 @@ run_example() { # NSIS target
 }
 run_example amd64-unicode
 run_example x86-unicode
+run_example x86-ansi
