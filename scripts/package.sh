@@ -16,7 +16,16 @@ for target in x86-unicode x86-ansi amd64-unicode; do
   install -D -m 644 "dist/$target/Corvane.dll" "$stage/Plugins/$target/Corvane.dll"
 done
 install -D -m 644 examples/download.nsi "$stage/Examples/Corvane/download.nsi"
-install -D -m 644 docs/PACKAGE.md "$stage/Docs/Corvane/README.md"
+install -D -m 644 examples/download-page.nsi "$stage/Examples/Corvane/download-page.nsi"
+mkdir -p "$stage/Docs/Corvane"
+# The package's README takes the usage section of the project's README in place of its marker.
+python3 - README.md docs/PACKAGE.md "$stage/Docs/Corvane/README.md" <<'PY'
+import re, sys
+readme = open(sys.argv[1], encoding="utf-8").read()
+package = open(sys.argv[2], encoding="utf-8").read()
+usage = re.search(r"<!-- usage:.*?-->\n(.*?)<!-- usage end -->", readme, re.S).group(1)
+open(sys.argv[3], "w", encoding="utf-8").write(package.replace("<!-- usage -->", "## Using it\n\n" + usage))
+PY
 mkdir -p "$stage/Licenses"
 cp dist/licenses/*.txt "$stage/Licenses/"
 cp LICENSE "$stage/Licenses/Corvane.txt"

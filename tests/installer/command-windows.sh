@@ -8,6 +8,9 @@ source "$HERE/ui.sh"
 source "$HERE/pattern.sh"
 WORK="$1"
 mkdir -p "$WORK"
+# The ANSI build shares the core with the Unicode ones: its installers prove the strings' way in
+# and out.
+[ "${CORVANE_TARGET:-}" = x86-ansi ] && QUICK=1
 test_display "$WORK"
 SERVER="http://127.0.0.1:$(cat "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
 DLLDIR="$(dirname "${CORVANE_DLL:?}")"

@@ -11,7 +11,7 @@ rm -rf "$work" && mkdir -p "$work/unpacked"
 (cd "$work/unpacked" && python3 -m zipfile -e "$zip" .)
 cd "$work/unpacked"
 sha256sum --quiet -c SHA256SUMS
-for f in Plugins/x86-unicode/Corvane.dll Plugins/x86-ansi/Corvane.dll Plugins/amd64-unicode/Corvane.dll \
+for f in Examples/Corvane/download-page.nsi Plugins/x86-unicode/Corvane.dll Plugins/x86-ansi/Corvane.dll Plugins/amd64-unicode/Corvane.dll \
          Examples/Corvane/download.nsi \
          Docs/Corvane/README.md Licenses/Corvane.txt Licenses/curl.txt Licenses/boost.txt Licenses/zlib.txt \
          Licenses/mingw-w64-runtime.txt Licenses/gcc-runtime.txt; do
@@ -31,10 +31,17 @@ run_example() { # NSIS target
   (cd Examples/Corvane && makensis -V2 -DARCH="$arch" -DURL="$url" -DTARGET="$(winpath "$out/file.bin")" \
     -DRESULT="$(winpath "$out/result.txt")" -DOUTFILE="$out/installer.exe" download.nsi >"$out/makensis.log")
   WINEPREFIX="$WINEPREFIX" timeout 600 "$WINE" "$out/installer.exe" /S >"$out/wine.log" 2>&1
-  [ "$(cat "$out/result.txt" 2>/dev/null)" = 1 ] || { echo "$arch: HTTPDownload did not return 1"; exit 1; }
+  [ "$(cat "$out/result.txt" 2>/dev/null)" = OK ] || { echo "$arch: the download did not end OK"; exit 1; }
   pattern_ok "$out/file.bin" 300000 0 || { echo "$arch: the file is not the resource"; exit 1; }
-  echo "package example $arch: 1, 300000 exact bytes"
+  echo "package example $arch: OK, 300000 exact bytes"
 }
 run_example amd64-unicode
 run_example x86-unicode
 run_example x86-ansi
+# The Modern UI example with the download on its page, run silently: the file arrives.
+wine_for amd64-unicode
+(cd Examples/Corvane && makensis -V2 -DARCH=amd64-unicode -DURL="$url" -DTARGET="$(winpath "$work/page.bin")" \
+  -DOUTFILE="$work/page-installer.exe" download-page.nsi >"$work/page-makensis.log")
+WINEPREFIX="$WINEPREFIX" timeout 600 "$WINE" "$work/page-installer.exe" /S >"$work/page-wine.log" 2>&1
+pattern_ok "$work/page.bin" 300000 0 || { echo "page example: the file is not the resource"; exit 1; }
+echo "package example page: 300000 exact bytes"
