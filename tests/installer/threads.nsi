@@ -5,7 +5,8 @@
 ; baseline, since a thread that has ended stays listed for a moment.
 ;
 ; CALL picks how the plug-in is called. "system": through System::Call, loaded by the first call
-; and unloaded by the last (?u). A new form gets its own branch of the Download macro below.
+; and unloaded by the last (?u). A new form gets its own branch of the Download macro below and
+; its name in the ARGS of installer_threads (tests/installer/CMakeLists.txt), which runs each.
 Unicode true
 Target ${ARCH}
 SilentInstall silent
