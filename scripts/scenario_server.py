@@ -21,12 +21,21 @@ certificate that test_certificates.py makes in CERTS; DIR/tls-ports lists "KIND 
   /stall/S                  headers announcing 100 bytes, then S seconds of silence, then close
                             (length=N announces N bytes, body=K sends the first K of them first)
   /slow/N/RATE              N bytes at RATE bytes per second
+  /pause/N/S?at=K           N bytes with Content-Length: the first K (default N/2), S seconds of
+                            silence, then the rest
   /header?line=Name:%20v    each `line` is added as a raw response header line; body "ok"
   /echo                     the body is the raw request: request line, header lines, blank line, body
 
 Any scenario that writes its head through `reply.head` takes names=lower, names=upper or
 names=mixed: its header names are sent in that case (content-length, CONTENT-LENGTH,
 cOnTeNt-LeNgTh). /status and /redirect answers carry a Server line whose value holds "HTTP/".
+
+What was sent, for tests that depend on a scenario's behaviour: a request whose query has
+tag=NAME is recorded, and /sent/NAME answers (404 when no such answer has ended within 10 s) with
+  bytes B        the bytes of the answer after its head
+  seconds T      from the first byte of the head to the last byte sent
+  gap G          the longest time between two sends after the head
+followed by a blank line and the head exactly as it was sent.
 
 Hostile answers (each ends by closing the connection unless told otherwise):
   /cut/N?head=K             the first K bytes of the head of /bytes/N, then close
@@ -144,11 +153,80 @@ def parse_count(text):
     return int(text)
 
 
+class SentRecord:
+    """Whatever a scenario sends through it reaches the socket and is counted and timed."""
+
+    def __init__(self, sock):
+        self.wrapped = sock
+        self.head = b""
+        self.head_done = False
+        self.bytes = 0
+        self.started = None
+        self.last = None
+        self.gap = 0.0
+
+    def __getattr__(self, name):
+        return getattr(self.wrapped, name)
+
+    def sendall(self, data):
+        self.wrapped.sendall(data)
+        now = time.monotonic()
+        if self.started is None:
+            self.started = now
+        if not self.head_done:
+            self.head += bytes(data)
+            end = self.head.find(b"\r\n\r\n")
+            if end >= 0 or len(self.head) > MAX_HEAD_BYTES:
+                self.head_done = True
+                if end >= 0:
+                    self.bytes += len(self.head) - end - 4
+                    self.head = self.head[:end + 4]
+        else:
+            self.gap = max(self.gap, now - self.last)
+            self.bytes += len(data)
+        self.last = now
+
+    def text(self):
+        seconds = (self.last - self.started) if self.started is not None else 0.0
+        return b"bytes %d\nseconds %.3f\ngap %.3f\n\n" % (self.bytes, seconds, self.gap) + self.head
+
+
+# Tag -> the text of its record; the oldest go first beyond the limit.
+SENT_RECORDS = {}
+SENT_RECORDS_CHANGED = threading.Condition()
+MAX_SENT_RECORDS = 10000
+# A client can ask for the record as soon as it has the last byte, a moment before the answer's
+# thread has filed it.
+SENT_WAIT_SECONDS = 10
+
+
+def keep_record(request, reply):
+    tag = request.query_value("tag")
+    if tag is None:
+        return
+    with SENT_RECORDS_CHANGED:
+        SENT_RECORDS.pop(tag, None)
+        SENT_RECORDS[tag] = reply.sock.text()
+        while len(SENT_RECORDS) > MAX_SENT_RECORDS:
+            SENT_RECORDS.pop(next(iter(SENT_RECORDS)))
+        SENT_RECORDS_CHANGED.notify_all()
+
+
+def scenario_sent(request, reply):
+    tag = request.segments[1] if len(request.segments) > 1 else ""
+    with SENT_RECORDS_CHANGED:
+        SENT_RECORDS_CHANGED.wait_for(lambda: tag in SENT_RECORDS, SENT_WAIT_SECONDS)
+        text = SENT_RECORDS.get(tag)
+    if text is None:
+        return reply.simple(404, b"nothing sent for %s\n" % tag.encode("latin-1"))
+    return reply.simple(200, text)
+
+
 class Reply:
     """Writes one response; the body is left out for HEAD requests."""
 
     def __init__(self, sock, request):
-        self.sock = sock
+        self.sock = SentRecord(sock)
         self.head_only = request.method == "HEAD"
         self.names = NAME_CASES.get(request.query_value("names", ""), lambda name: name)
 
@@ -355,6 +433,19 @@ def scenario_slow(request, reply):
     return KEEP
 
 
+def scenario_pause(request, reply):
+    count, seconds = request.int_arg(0), request.int_arg(1)
+    check_duration(seconds)
+    at = min(request.int_query("at", count // 2), count)
+    reply.head(200, [OCTETS, "Content-Length: %d" % count])
+    if reply.head_only:
+        return KEEP
+    reply.pattern(at)
+    time.sleep(seconds)
+    reply.pattern(count - at, at)
+    return KEEP
+
+
 def scenario_header(request, reply):
     return reply.simple(200, b"ok", request.query_values("line"))
 
@@ -537,6 +628,8 @@ SCENARIOS = {
     "drop": scenario_drop,
     "stall": scenario_stall,
     "slow": scenario_slow,
+    "pause": scenario_pause,
+    "sent": scenario_sent,
     "header": scenario_header,
     "echo": scenario_echo,
     "cut": scenario_cut,
@@ -738,6 +831,8 @@ class Server:
         except BadRequest as error:
             refuse(connection.sock, error)
             return False
+        finally:
+            keep_record(request, reply)
         return keep and request.keep_alive()
 
 

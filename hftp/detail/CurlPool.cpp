@@ -16,8 +16,6 @@ namespace detail {
 
 namespace {
 
-// The longest wait on the sockets; libcurl shortens it to its own next timeout.
-const int MaxWaitMilliseconds = 1000;
 // What a transfer that libcurl would not take or could not drive ends with.
 const CURLcode Unrunnable = CURLE_FAILED_INIT;
 
@@ -45,9 +43,10 @@ private:
 #endif
 };
 
-CurlPool::CurlPool(boost::function<void()> scheduleStep)
+CurlPool::CurlPool(boost::function<void()> scheduleStep, int longestWait)
     : multi(curl_multi_init())
     , scheduleStep(std::move(scheduleStep))
+    , longestWait(longestWait)
 {
     if (!multi)
         throw std::runtime_error("The curl pool could not create its multi handle");
@@ -118,7 +117,7 @@ void CurlPool::Step()
     }
     if (PoolWakeup::BeginWait(multi.get(), ticket))
     {
-        const CURLMcode waited = curl_multi_poll(multi.get(), nullptr, 0, MaxWaitMilliseconds, nullptr);
+        const CURLMcode waited = curl_multi_poll(multi.get(), nullptr, 0, longestWait, nullptr);
         PoolWakeup::EndWait();
         if (waited != CURLM_OK)
             FailAll();

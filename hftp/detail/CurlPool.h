@@ -19,10 +19,15 @@ namespace detail {
 class CurlPool : private boost::noncopyable
 {
 public:
+    // The longest wait on the sockets, in milliseconds; libcurl shortens it to its own next
+    // timeout.
+    static const int DefaultLongestWait = 1000;
+
     // scheduleStep queues Step on the pool's worker; without it the pool is stepped by hand
-    // through Perform. Throws std::runtime_error when libcurl cannot create the multi or the
-    // share handle.
-    explicit CurlPool(boost::function<void()> scheduleStep = boost::function<void()>());
+    // through Perform. Step waits on the sockets for at most longestWait milliseconds. Throws
+    // std::runtime_error when libcurl cannot create the multi or the share handle.
+    explicit CurlPool(boost::function<void()> scheduleStep = boost::function<void()>(),
+                      int longestWait = DefaultLongestWait);
     // Drops the registered transfers without telling anyone.
     ~CurlPool();
 
@@ -73,6 +78,7 @@ private:
     std::unique_ptr<ShareLock> shareLock;
     std::unique_ptr<CURLSH, ShareCleanup> share;
     boost::function<void()> scheduleStep;
+    int longestWait;
     bool performing = false;
     bool driving = false;
     unsigned long ticket = 0;

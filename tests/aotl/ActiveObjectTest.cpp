@@ -1,5 +1,6 @@
 #include "aotl/aotl.h"
 #include "tests/aotl/Latch.h"
+#include "tests/aotl/NoDeadlinePolicy.h"
 #include "tests/aotl/Probe.h"
 #include "tests/support/ProcessThreads.h"
 
@@ -18,8 +19,8 @@ namespace {
 using namespace aotltest;
 using boost::placeholders::_1;
 struct ProbeTag;
-typedef AOTL::OwnThread<ProbeTag, std::exception, AOTL::DefaultWorkerThreadPolicy> Own;
-typedef AOTL::SharedThread<ProbeTag, std::exception, AOTL::DefaultWorkerThreadPolicy> Shared;
+typedef AOTL::OwnThread<ProbeTag, std::exception, aotltest::NoDeadlinePolicy> Own;
+typedef AOTL::SharedThread<ProbeTag, std::exception, aotltest::NoDeadlinePolicy> Shared;
 
 template <class Policy>
 class ActiveObjectTest : public ::testing::Test

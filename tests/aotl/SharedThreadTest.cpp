@@ -1,5 +1,6 @@
 #include "aotl/aotl.h"
 #include "tests/aotl/Latch.h"
+#include "tests/aotl/NoDeadlinePolicy.h"
 #include "tests/aotl/Probe.h"
 #include "tests/support/ProcessThreads.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 using namespace aotltest;
 using boost::placeholders::_1;
-typedef AOTL::SharedThread<struct SharedTestTag, std::exception, AOTL::DefaultWorkerThreadPolicy> Shared;
+typedef AOTL::SharedThread<struct SharedTestTag, std::exception, aotltest::NoDeadlinePolicy> Shared;
 typedef AOTL::detail::ActiveObject<Probe, Shared> SharedProbe;
 
 class SharedThreadTest : public ::testing::Test

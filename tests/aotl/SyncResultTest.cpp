@@ -1,10 +1,10 @@
-#include "aotl/DefaultWorkerThreadPolicy.h"
 #include "aotl/detail/ActiveJob.h"
 #include "aotl/detail/HlpCall.h"
 #include "aotl/detail/SyncResult.h"
 #include "aotl/detail/WeakCall.h"
 #include "aotl/detail/WorkerThread.h"
 #include "tests/aotl/Latch.h"
+#include "tests/aotl/NoDeadlinePolicy.h"
 
 #include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>
@@ -19,7 +19,7 @@ namespace {
 using namespace AOTL::detail;
 using aotltest::Latch;
 typedef ActiveJob<std::exception> Job;
-typedef WorkerThread<struct SyncTestTag, Job, AOTL::DefaultWorkerThreadPolicy> Worker;
+typedef WorkerThread<struct SyncTestTag, Job, aotltest::NoDeadlinePolicy> Worker;
 
 struct Target
 {

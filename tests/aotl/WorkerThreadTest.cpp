@@ -1,8 +1,8 @@
-#include "aotl/DefaultWorkerThreadPolicy.h"
 #include "aotl/detail/ActiveJob.h"
 #include "aotl/detail/Platform.h"
 #include "aotl/detail/WorkerThread.h"
 #include "tests/aotl/Latch.h"
+#include "tests/aotl/NoDeadlinePolicy.h"
 #include "tests/aotl/ThreadName.h"
 #include "tests/support/ProcessThreads.h"
 
@@ -23,7 +23,7 @@ namespace {
 using aotltest::Latch;
 using aotltest::Sentinel;
 typedef AOTL::detail::ActiveJob<std::exception> Job;
-typedef AOTL::detail::WorkerThread<struct WorkerTestTag, Job, AOTL::DefaultWorkerThreadPolicy> Worker;
+typedef AOTL::detail::WorkerThread<struct WorkerTestTag, Job, aotltest::NoDeadlinePolicy> Worker;
 
 Job Work(const Job::Action& work)
 {

@@ -41,44 +41,53 @@ TEST(HeaderHandling, EveryLineOfEveryResponseComesBeforeTheBody)
     EXPECT_EQ(std::string("\r\n"), events[0].header);
 }
 
-// Header names in any case, recognised only at the start of a line.
+// Header names in any case, recognised only at the start of a line. The server's record
+// shows that the name went out in the case under test.
 TEST(HeaderHandling, SizeLinesAreReadByNameInAnyCase)
 {
     struct Case
     {
         const char* name;
-        std::function<ServicePtr(const ObserverPtr&)> make;
+        std::function<ServicePtr(const std::string&, const ObserverPtr&)> make;
         int code;
         std::int64_t total;
         std::string body;
+        const char* sentName;
     };
     const auto plain = [](const char* path) {
-        return [=](const ObserverPtr& o) { return PlainService(ServerUrl(path), o); };
+        return [=](const std::string& tag, const ObserverPtr& o) { return PlainService(ServerUrl(path + tag), o); };
     };
     const auto range = [](const char* path, std::int64_t first, std::int64_t last) {
-        return [=](const ObserverPtr& o) { return RangeService(ServerUrl(path), first, last, o); };
+        return [=](const std::string& tag, const ObserverPtr& o) {
+            return RangeService(ServerUrl(path + tag), first, last, o);
+        };
     };
     const Case cases[] = {
-        {"content-length", plain("/bytes/30000?names=lower"), hftp::Completed, 30000, PatternBody(30000)},
-        {"CONTENT-LENGTH", plain("/bytes/30000?names=upper"), hftp::Completed, 30000, PatternBody(30000)},
-        {"CoNtEnT-LeNgTh", plain("/bytes/30000?names=mixed"), hftp::Completed, 30000, PatternBody(30000)},
-        {"content-length of a size probe", range("/bytes/777?names=lower", 0, 0), hftp::SizeKnown, 777, ""},
+        {"content-length", plain("/bytes/30000?names=lower"), hftp::Completed, 30000, PatternBody(30000),
+         "content-length"},
+        {"CONTENT-LENGTH", plain("/bytes/30000?names=upper"), hftp::Completed, 30000, PatternBody(30000),
+         "CONTENT-LENGTH"},
+        {"CoNtEnT-LeNgTh", plain("/bytes/30000?names=mixed"), hftp::Completed, 30000, PatternBody(30000),
+         "CoNtEnT-LeNgTh"},
+        {"content-length of a size probe", range("/bytes/777?names=lower", 0, 0), hftp::SizeKnown, 777, "",
+         "content-length"},
         {"content-range after a 206", range("/range/5000?names=lower", 100, 199), hftp::Completed, 5000,
-         PatternBody(100, 100)},
+         PatternBody(100, 100), "content-range"},
         {"cOnTeNt-RaNgE of an open range", range("/range/5000?names=mixed", 4000, -1), hftp::Completed, 5000,
-         PatternBody(1000, 4000)},
+         PatternBody(1000, 4000), "CoNtEnT-RaNgE"},
         {"length named inside another value", plain("/header?line=X-Note:%20Content-Length:%2099999"),
-         hftp::Completed, 2, "ok"},
+         hftp::Completed, 2, "ok", nullptr},
         {"oversized length named inside another value",
-         plain("/header?line=X-Note:%20Content-Length:%2099999999999999999999"), hftp::Completed, 2, "ok"},
+         plain("/header?line=X-Note:%20Content-Length:%2099999999999999999999"), hftp::Completed, 2, "ok", nullptr},
         {"length name not followed by its colon", plain("/header?line=Content-Lengthy:%2099999"), hftp::Completed,
-         2, "ok"},
+         2, "ok", nullptr},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        const std::string tag = SentTag("names");
         const ObserverPtr observer = NewObserver();
-        PerformAndDestroy(c.make(observer));
+        PerformAndDestroy(c.make("&tag=" + tag, observer));
         EXPECT_EQ(c.body, observer->body);
         const std::vector<Recorded> events = observer->Events();
         ASSERT_EQ(1u, events.size());
@@ -86,6 +95,11 @@ TEST(HeaderHandling, SizeLinesAreReadByNameInAnyCase)
         EXPECT_EQ(c.total, events[0].total);
         for (const Recorded& call : observer->calls)
             EXPECT_EQ(c.total, call.total);
+        if (c.sentName)
+        {
+            const std::string head = Sent(tag).head;
+            EXPECT_NE(std::string::npos, head.find(std::string("\r\n") + c.sentName + ":")) << head;
+        }
     }
 }
 

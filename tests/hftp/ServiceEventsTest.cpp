@@ -89,11 +89,14 @@ TEST(ServiceEvents, FailuresEndWithOneEventCarryingLibcurlsResult)
 TEST(ServiceEvents, StallLimitSparesASlowButMovingTransfer)
 {
     const ObserverPtr observer = NewObserver();
-    PerformAndDestroy(PlainService(ServerUrl("/trickle/10?delay=500"), observer, 2));
+    const std::string tag = SentTag("trickle");
+    PerformAndDestroy(PlainService(ServerUrl("/trickle/10?delay=500&tag=" + tag), observer, 2));
     EXPECT_TRUE(observer->body == PatternBody(10));
     const std::vector<Recorded> events = observer->Events();
     ASSERT_EQ(1u, events.size());
     EXPECT_EQ(hftp::Completed, events[0].code);
+    // The server did pause between the bytes.
+    EXPECT_GE(Sent(tag).gap, 0.45);
 }
 
 TEST(ServiceEvents, RequestModeReportsHttpErrorsAsFacts)

@@ -15,6 +15,13 @@ tls() {
   port="$(awk -v kind="$1" '$1 == kind { print $2 }' "$(dirname "$CORVANE_SERVER_FILE")/tls-ports")"
   echo "https://${3:-localhost}:${port:?no HTTPS listener for $1}$2"
 }
+# What the server sent is recorded under these tags (for the cases that rely on it).
+TAG="faults-$CORVANE_TARGET-$$"
+# sent TAG: the server's record of its answer to the request tagged so.
+sent() {
+  python3 -c 'import sys, urllib.request; sys.stdout.write(urllib.request.urlopen(sys.argv[1], timeout=60).read().decode("latin-1"))' \
+    "$SERVER/sent/$1"
+}
 # The form of an address that a redirect's query carries.
 escaped() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
 
@@ -68,7 +75,8 @@ SCENARIOS=(
   "/status/300?body=100 0 0 0 final 300 without Location"
   "/status/304 0 0 0 final 304 to a plain request"
   "/rawstatus/100?line=HTTP/1.1%20101%20Switching%20Protocols 0 0 0 final 101 nobody asked for"
-  "/bytes/30000?names=lower 1 30000 0 length header in lower case"
+  "/bytes/30000?names=lower&tag=$TAG-lower 1 30000 0 length header in lower case"
+  "/pause/100000/18?tag=$TAG-pause 1 100000 0 18 s of silence mid-body"
   "$(tls trusted /bytes/300000) 1 300000 0 HTTPS with a trusted certificate"
   "/redirect/1?to=$(escaped "$(tls trusted "/redirect/1?to=$(escaped "$SERVER/bytes/1000")")") 1 1000 0 HTTP to HTTPS and back"
   "$(tls selfsigned /bytes/1000) 0 0 0 HTTPS with a self-signed certificate"
@@ -114,5 +122,14 @@ for i in "${!SCENARIOS[@]}"; do
     failed=1
   fi
 done
+# The fixtures did what these cases rely on: a lower-case name, a silence of 18 s.
+if ! sent "$TAG-lower" | grep -q $'^content-length: 30000\r$'; then
+  echo "FAILED: the server did not send the length header in lower case"
+  failed=1
+fi
+if ! sent "$TAG-pause" | awk '$1 == "gap" { exit !($2 >= 18) }'; then
+  echo "FAILED: the server's pause was shorter than 18 s"
+  failed=1
+fi
 [ "$failed" = 0 ] || tail -n 20 "$WORK/installer/wine.log" 2>/dev/null || true
 exit "$failed"

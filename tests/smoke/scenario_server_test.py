@@ -11,11 +11,14 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 SERVER_SCRIPT = None
 HOST = "127.0.0.1"
 WAIT_SECONDS = 60
+# Longer than any slow answer takes beyond its own time on a busy machine, and short of a hang.
+HANG_SECONDS = 30
 
 
 def server_port():
@@ -59,6 +62,19 @@ def exchange(request):
     with connect() as sock:
         sock.sendall(request)
         return read_to_end(sock)
+
+
+def sent(tag):
+    """The server's record of its answer to the request tagged so."""
+    status, _, body = get("/sent/" + tag)
+    if status != 200:
+        raise AssertionError("no record of what was sent for " + tag)
+    facts, _, head = body.partition(b"\n\n")
+    record = {"head": head}
+    for line in facts.decode().split("\n"):
+        name, _, value = line.partition(" ")
+        record[name] = float(value) if name != "bytes" else int(value)
+    return record
 
 
 def get(path, headers=None, method="GET"):
@@ -278,6 +294,62 @@ class Echo(unittest.TestCase):
         self.assertEqual(200, status)
         self.assertEqual([str(len(request))], headers["content-length"])
         self.assertEqual(b"", body)
+
+
+class Fixtures(unittest.TestCase):
+    """The behaviours other tests rely on without seeing them: the spelling of header names and
+    the time the slow answers take."""
+
+    def test_names_send_the_spelling_asked_for(self):
+        cases = [
+            ("", ["Content-Type", "Content-Length"]),
+            ("lower", ["content-type", "content-length"]),
+            ("upper", ["CONTENT-TYPE", "CONTENT-LENGTH"]),
+            ("mixed", ["CoNtEnT-TyPe", "CoNtEnT-LeNgTh"]),
+        ]
+        for names, expected in cases:
+            with self.subTest(names=names):
+                raw = exchange(b"GET /bytes/10?names=%s HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"
+                               % names.encode())
+                head = raw.partition(b"\r\n\r\n")[0].decode("latin-1").split("\r\n")
+                self.assertEqual(expected, [line.partition(":")[0] for line in head[1:]])
+
+    # A lower bound on the time an answer takes, and a generous upper one that only a hang
+    # passes, measured by the client and as the server's record of what it sent.
+    def test_slow_answers_take_the_time_asked_for(self):
+        cases = [
+            ("/trickle/10?delay=300", 10, 2.7),
+            ("/slow/3000/1000", 3000, 2.9),
+            ("/pause/1000/2?at=400", 1000, 2.0),
+        ]
+        for index, (path, size, seconds) in enumerate(cases):
+            with self.subTest(path=path):
+                tag = "fixture-time-%d-%d" % (os.getpid(), index)
+                began = time.monotonic()
+                status, _, body = get(path + "&tag=" + tag if "?" in path else path + "?tag=" + tag)
+                took = time.monotonic() - began
+                self.assertEqual(200, status)
+                self.assertEqual(pattern(size), body)
+                self.assertGreaterEqual(took, seconds)
+                self.assertLess(took, seconds + HANG_SECONDS)
+                record = sent(tag)
+                self.assertEqual(size, record["bytes"])
+                self.assertGreaterEqual(record["seconds"], seconds)
+
+    def test_stall_keeps_silent_for_the_time_asked_for(self):
+        began = time.monotonic()
+        exchange(b"GET /stall/2 HTTP/1.1\r\nHost: t\r\n\r\n")
+        took = time.monotonic() - began
+        self.assertGreaterEqual(took, 2.0)
+        self.assertLess(took, 2.0 + HANG_SECONDS)
+
+    def test_the_record_holds_the_head_as_sent(self):
+        tag = "fixture-head-%d" % os.getpid()
+        raw = exchange(b"GET /bytes/30?names=upper&tag=%s HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"
+                       % tag.encode())
+        record = sent(tag)
+        self.assertEqual(raw.partition(b"\r\n\r\n")[0] + b"\r\n\r\n", record["head"])
+        self.assertEqual(30, record["bytes"])
 
 
 class Concurrency(unittest.TestCase):

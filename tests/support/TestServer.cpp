@@ -1,12 +1,15 @@
 #include "tests/support/TestServer.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <process.h>
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -89,7 +92,76 @@ void CloseSocket(Socket s) { close(s); }
 void StartSockets() {}
 #endif
 
+Socket Connect(unsigned short port) {
+  StartSockets();
+  Socket s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s == kNoSocket) {
+    throw std::runtime_error("cannot create a socket");
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    CloseSocket(s);
+    throw std::runtime_error("cannot connect to the scenario server");
+  }
+  return s;
+}
+
+// One GET with the connection closed after it: the whole raw answer.
+std::string Fetch(const std::string& path) {
+  const Socket s = Connect(ServerPort());
+  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  std::string answer;
+  if (send(s, request.data(), static_cast<int>(request.size()), 0) == static_cast<int>(request.size())) {
+    char buffer[4096];
+    int got = 0;
+    while ((got = recv(s, buffer, sizeof(buffer), 0)) > 0) {
+      answer.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  CloseSocket(s);
+  return answer;
+}
+
+int ProcessId() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return getpid();
+#endif
+}
+
 }  // namespace
+
+std::string SentTag(const std::string& name) {
+  static std::atomic<unsigned> counter(0);
+  return name + "-" + std::to_string(ProcessId()) + "-" + std::to_string(++counter);
+}
+
+SentAnswer Sent(const std::string& tag) {
+  const std::string answer = Fetch("/sent/" + tag);
+  const std::size_t body = answer.find("\r\n\r\n");
+  if (answer.compare(0, 12, "HTTP/1.1 200") != 0 || body == std::string::npos) {
+    throw std::runtime_error("the scenario server has no record of what it sent for " + tag);
+  }
+  const std::string text = answer.substr(body + 4);
+  const std::size_t head = text.find("\n\n");
+  SentAnswer sent{0, 0.0, 0.0, head == std::string::npos ? std::string() : text.substr(head + 2)};
+  std::istringstream facts(text.substr(0, head));
+  std::string name;
+  while (facts >> name) {
+    if (name == "bytes") {
+      facts >> sent.bytes;
+    } else if (name == "seconds") {
+      facts >> sent.seconds;
+    } else if (name == "gap") {
+      facts >> sent.gap;
+    }
+  }
+  return sent;
+}
 
 unsigned short ServerPort() {
   static const unsigned short port = ReadServerPort();

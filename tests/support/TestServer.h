@@ -25,6 +25,21 @@ std::string PatternBody(std::size_t n, std::uint64_t offset = 0);
 std::string TlsServerUrl(const std::string& kind, const std::string& path,
                          const std::string& host = "localhost");
 
+// The scenario server's record of its answer to a request whose query carried tag=TAG: the
+// body bytes sent after the head, the seconds from the head's first byte to the last byte, the
+// longest pause between two sends after the head, and the head exactly as sent.
+struct SentAnswer {
+  std::uint64_t bytes;
+  double seconds;
+  double gap;
+  std::string head;
+};
+
+// A tag that no other request of this test run carries; name says what it is for.
+std::string SentTag(const std::string& name);
+// Throws std::runtime_error when the server has no record for the tag.
+SentAnswer Sent(const std::string& tag);
+
 // A port on 127.0.0.1 that nothing listens on at the moment of the call, so
 // connecting to it is refused.
 unsigned short ClosedPort();
