@@ -5,13 +5,18 @@
 ; baseline, since a thread that has ended stays listed for a moment.
 ;
 ; CALL picks how the plug-in is called. "system": through System::Call, loaded by the first call
-; and unloaded by the last (?u). A new form gets its own branch of the Download macro below and
+; and unloaded by the last (?u). "command": the plug-in command HTTPDownload, "download" the command
+; Download (its OK counts as 1), which NSIS loads and unloads around every call; they need DLLDIR,
+; the folder of the plug-in. A new form gets its own branch of the Download macro below and
 ; its name in the ARGS of installer_threads (tests/installer/CMakeLists.txt), which runs each.
 Unicode true
 Target ${ARCH}
 SilentInstall silent
 RequestExecutionLevel user
 OutFile "${OUTFILE}"
+!ifdef DLLDIR
+  !addplugindir /${ARCH} "${DLLDIR}"
+!endif
 
 !ifndef CALL
   !define CALL system
@@ -27,6 +32,16 @@ OutFile "${OUTFILE}"
     !else
       System::Call '$PLUGINSDIR\Corvane.dll::HTTPDownload(w "${ADDRESS}", w "${TARGET}") i .r0 ?c'
     !endif
+  !else if "${CALL}" == "command"
+    Corvane::HTTPDownload "${ADDRESS}" "${TARGET}"
+    Pop $0
+  !else if "${CALL}" == "download"
+    Corvane::Download "${ADDRESS}" "${TARGET}" /END
+    Pop $0
+    StrCmp $0 OK 0 +3
+      StrCpy $0 1
+      Goto +2
+    StrCpy $0 0
   !else
     !error "threads.nsi: no call form '${CALL}'"
   !endif

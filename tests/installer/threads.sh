@@ -17,7 +17,7 @@ count_threads() {
   local call="$1" result baseline first second third module results
   mkdir -p "$WORK/$call"
   result="$("$HERE/run-installer.sh" "$HERE/threads.nsi" "$WORK/$call/installer" CALL="$call" \
-             URL="$SERVER/bytes/200000" BROKEN_URL="$SERVER/drop/1000000/400000" \
+             DLLDIR="$(dirname "$CORVANE_DLL")" URL="$SERVER/bytes/200000" BROKEN_URL="$SERVER/drop/1000000/400000" \
              TARGET="$(winpath "$WORK/$call/target.bin")")" \
     || { echo "threads ($call): FAILED: $result"; return 1; }
   read -r baseline first second third module results <<<"$result"
