@@ -51,8 +51,8 @@ PooledService::PooledService(const std::string& url, boost::shared_ptr<IObserver
 // Taking the handle out of the pool aborts a running transfer; the service then tells its
 // observer Cancelled when it is destroyed on the worker, before this returns. Off the worker
 // both happen in one job there. Without a pool the service goes on its own. Once the observer
-// has had its end, the pool has let go of the handle and the Service has nothing more to say:
-// it is destroyed on the worker without holding up the caller.
+// has had its end, the pool has let go of the handle: only the Service's own disposal is waited
+// for, so that its reference to the observer is gone when this returns.
 PooledService::~PooledService()
 {
     try
@@ -64,8 +64,7 @@ PooledService::~PooledService()
         }
         if (ended->load())
         {
-            std::shared_ptr<ServiceObject> gone(std::move(service));
-            PostToSharedWorker([gone]() mutable { gone.reset(); });
+            service.reset();
             return;
         }
         manager.CallPool([this](CurlPool& pool) {
