@@ -1,6 +1,9 @@
 #include "hftp/detail/LonerService.h"
 
+#include "hftp/detail/ServicesManager.h"
+
 #include <boost/mem_fn.hpp>
+#include <exception>
 
 namespace hftp {
 namespace detail {
@@ -8,7 +11,7 @@ namespace detail {
 LonerService::LonerService(const std::string& url, const std::vector<unsigned char>& body,
                            boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
                            const std::string& user, const std::string& password, int timeout)
-    : service(url, body, observer, proxy, user, password, timeout)
+    : service(new ServiceObject(url, body, observer, proxy, user, password, timeout))
 {
     Start();
 }
@@ -16,7 +19,7 @@ LonerService::LonerService(const std::string& url, const std::vector<unsigned ch
 LonerService::LonerService(const std::string& url, const std::string& body,
                            boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
                            const std::string& user, const std::string& password, int timeout)
-    : service(url, body, observer, proxy, user, password, timeout)
+    : service(new ServiceObject(url, body, observer, proxy, user, password, timeout))
 {
     Start();
 }
@@ -24,7 +27,7 @@ LonerService::LonerService(const std::string& url, const std::string& body,
 LonerService::LonerService(const std::string& url, std::int64_t first, std::int64_t last,
                            boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
                            const std::string& user, const std::string& password, int timeout)
-    : service(url, first, last, observer, proxy, user, password, timeout)
+    : service(new ServiceObject(url, first, last, observer, proxy, user, password, timeout))
 {
     Start();
 }
@@ -32,7 +35,7 @@ LonerService::LonerService(const std::string& url, std::int64_t first, std::int6
 LonerService::LonerService(bool noBody, const std::string& url, boost::shared_ptr<IObserver> observer,
                            const ProxyInfo& proxy, const std::string& user, const std::string& password,
                            int timeout, const std::string& body, const std::vector<std::string>& headers)
-    : service(noBody, url, observer, proxy, user, password, timeout, body, headers)
+    : service(new ServiceObject(noBody, url, observer, proxy, user, password, timeout, body, headers))
 {
     Start();
 }
@@ -40,27 +43,51 @@ LonerService::LonerService(bool noBody, const std::string& url, boost::shared_pt
 LonerService::LonerService(const std::string& url, boost::shared_ptr<IObserver> observer,
                            const ProxyInfo& proxy, const std::string& user, const std::string& password,
                            int timeout, const std::vector<std::string>& headers)
-    : service(url, observer, proxy, user, password, timeout, headers)
+    : service(new ServiceObject(url, observer, proxy, user, password, timeout, headers))
 {
     Start();
 }
 
+// Off those two threads the disposal of the service waits here, queued behind the transfer.
 LonerService::~LonerService()
 {
-    if (service.IsWorkerThread())
-        service.Call(boost::mem_fn(&Service::Release));
+    if (service->IsWorkerThread())
+    {
+        service->Call(boost::mem_fn(&Service::Release));
+        return;
+    }
+    if (ServicesManager::OnSharedWorker())
+        Retire();
 }
 
 // Jobs run in the order they were queued, so a Wait or the destructor's disposal queued
 // later comes after the whole transfer.
 void LonerService::Wait()
 {
-    service.Call(boost::mem_fn(&Service::Wait));
+    service->Call(boost::mem_fn(&Service::Wait));
 }
 
 void LonerService::Start()
 {
-    service.Post(boost::mem_fn(&Service::Perform));
+    const std::shared_ptr<std::atomic<bool>> flag = cancelled;
+    service->Post([flag](Service& transfer) { transfer.Perform(*flag); });
+}
+
+// The disposal is queued behind the transfer on the loner's own thread, which then ends by
+// itself. Without room for that job the destructor waits after all, for a cancelled transfer.
+void LonerService::Retire()
+{
+    cancelled->store(true);
+    ServiceObject* const retiring = service.get();
+    try
+    {
+        service->Post([retiring](Service&) { delete retiring; });
+    }
+    catch (const std::exception&)
+    {
+        return;
+    }
+    service.release();
 }
 
 } // namespace detail
