@@ -48,7 +48,8 @@ LonerService::LonerService(const std::string& url, boost::shared_ptr<IObserver> 
     Start();
 }
 
-// Off those two threads the disposal of the service waits here, queued behind the transfer.
+// Released from any other thread, the disposal of the service waits here, queued behind the
+// transfer.
 LonerService::~LonerService()
 {
     if (service->IsWorkerThread())
