@@ -3,7 +3,6 @@
 #include "hftp/detail/ServicesManager.h"
 
 #include <boost/mem_fn.hpp>
-#include <exception>
 
 namespace hftp {
 namespace detail {
@@ -75,20 +74,12 @@ void LonerService::Start()
 }
 
 // The disposal is queued behind the transfer on the loner's own thread, which then ends by
-// itself. Without room for that job the destructor waits after all, for a cancelled transfer.
+// itself.
 void LonerService::Retire()
 {
     cancelled->store(true);
-    ServiceObject* const retiring = service.get();
-    try
-    {
-        service->Post([retiring](Service&) { delete retiring; });
-    }
-    catch (const std::exception&)
-    {
-        return;
-    }
-    service.release();
+    ServiceObject* const retiring = service.release();
+    retiring->Post([retiring](Service&) { delete retiring; });
 }
 
 } // namespace detail
