@@ -8,7 +8,13 @@
 namespace hftp {
 
 // Implemented by a client to hear about one transfer. All calls for one service come one
-// at a time on that service's worker thread.
+// at a time on that service's worker thread: a loner's own thread, or the one worker that all
+// pooled services and server answers share.
+//
+// From inside a call a client may release this service or another one, create services and
+// send server requests; IService says what each release waits for. It must not block for long
+// nor wait for other transfers there: on the shared worker that holds up every pooled transfer
+// and server answer, and never ends when what it waits for needs that worker.
 class IObserver
 {
 public:

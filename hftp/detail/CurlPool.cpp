@@ -60,7 +60,12 @@ CurlPool::CurlPool(boost::function<void()> scheduleStep, int longestWait)
     curl_share_setopt(share.get(), CURLSHOPT_USERDATA, static_cast<void*>(shareLock.get()));
 }
 
-CurlPool::~CurlPool() = default;
+CurlPool::~CurlPool()
+{
+    for (const std::pair<void* const, Entry>& entry : handles)
+        if (entry.second.added)
+            Leave(entry.first);
+}
 
 void CurlPool::AddHandle(IPooled* pooled, void* handle)
 {
@@ -82,7 +87,7 @@ void CurlPool::RemoveHandle(IPooled*, void* handle)
     if (performing)
         leaving.push_back(handle);
     else
-        curl_multi_remove_handle(multi.get(), static_cast<CURL*>(handle));
+        Leave(handle);
 }
 
 void CurlPool::Retire(std::shared_ptr<void> object)
@@ -144,8 +149,18 @@ void CurlPool::Join(void* handle)
     StartDriving();
 }
 
+// A handle takes the share's lock only while it is in the pool: the pool may go before it.
+void CurlPool::Leave(void* handle)
+{
+    CURL* const easy = static_cast<CURL*>(handle);
+    curl_multi_remove_handle(multi.get(), easy);
+    curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(nullptr));
+}
+
 void CurlPool::Refuse(void* handle)
 {
+    if (handle)
+        curl_easy_setopt(static_cast<CURL*>(handle), CURLOPT_SHARE, static_cast<CURLSH*>(nullptr));
     const std::map<void*, Entry>::iterator found = handles.find(handle);
     IPooled* const pooled = found->second.pooled;
     handles.erase(found);
@@ -160,7 +175,7 @@ void CurlPool::Settle()
     std::vector<void*> out;
     out.swap(leaving);
     for (void* handle : out)
-        curl_multi_remove_handle(multi.get(), static_cast<CURL*>(handle));
+        Leave(handle);
     std::vector<void*> waiting;
     for (const std::pair<void* const, Entry>& entry : handles)
         if (!entry.second.added)
@@ -196,7 +211,7 @@ void CurlPool::FailAll()
     for (const std::pair<void* const, Entry>& entry : failed)
     {
         if (entry.second.added)
-            curl_multi_remove_handle(multi.get(), static_cast<CURL*>(entry.first));
+            Leave(entry.first);
         entry.second.pooled->OnCompleted(Unrunnable);
     }
 }

@@ -28,7 +28,8 @@ public:
     // std::runtime_error when libcurl cannot create the multi or the share handle.
     explicit CurlPool(boost::function<void()> scheduleStep = boost::function<void()>(),
                       int longestWait = DefaultLongestWait);
-    // Drops the registered transfers without telling anyone.
+    // Drops the registered transfers without telling anyone. Their handles leave multi and the
+    // share first, so that they may be cleaned up after the pool.
     ~CurlPool();
 
     // A handle already registered keeps its first entry. A handle libcurl refuses is
@@ -65,6 +66,7 @@ private:
     static void Unlock(CURL* handle, curl_lock_data data, void* lock);
 
     void Join(void* handle);
+    void Leave(void* handle);
     void Refuse(void* handle);
     void Settle();
     void ReadMessages();
@@ -72,11 +74,12 @@ private:
     void StartDriving();
     void ScheduleStep();
 
-    // Destroyed in reverse: the share first, then its lock, then the multi handle.
-    std::unique_ptr<CURLM, MultiCleanup> multi;
-    std::map<void*, Entry> handles;
+    // Destroyed in reverse: the multi handle, then the share, then its lock, which libcurl
+    // takes for a handle that uses the share.
     std::unique_ptr<ShareLock> shareLock;
     std::unique_ptr<CURLSH, ShareCleanup> share;
+    std::unique_ptr<CURLM, MultiCleanup> multi;
+    std::map<void*, Entry> handles;
     boost::function<void()> scheduleStep;
     int longestWait;
     bool performing = false;

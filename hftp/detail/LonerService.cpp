@@ -1,5 +1,7 @@
 #include "hftp/detail/LonerService.h"
 
+#include "hftp/detail/ServicesManager.h"
+
 #include <boost/mem_fn.hpp>
 
 namespace hftp {
@@ -8,7 +10,7 @@ namespace detail {
 LonerService::LonerService(const std::string& url, const std::vector<unsigned char>& body,
                            boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
                            const std::string& user, const std::string& password, int timeout)
-    : service(url, body, observer, proxy, user, password, timeout)
+    : service(new ServiceObject(url, body, observer, proxy, user, password, timeout))
 {
     Start();
 }
@@ -16,7 +18,7 @@ LonerService::LonerService(const std::string& url, const std::vector<unsigned ch
 LonerService::LonerService(const std::string& url, const std::string& body,
                            boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
                            const std::string& user, const std::string& password, int timeout)
-    : service(url, body, observer, proxy, user, password, timeout)
+    : service(new ServiceObject(url, body, observer, proxy, user, password, timeout))
 {
     Start();
 }
@@ -24,7 +26,7 @@ LonerService::LonerService(const std::string& url, const std::string& body,
 LonerService::LonerService(const std::string& url, std::int64_t first, std::int64_t last,
                            boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
                            const std::string& user, const std::string& password, int timeout)
-    : service(url, first, last, observer, proxy, user, password, timeout)
+    : service(new ServiceObject(url, first, last, observer, proxy, user, password, timeout))
 {
     Start();
 }
@@ -32,7 +34,7 @@ LonerService::LonerService(const std::string& url, std::int64_t first, std::int6
 LonerService::LonerService(bool noBody, const std::string& url, boost::shared_ptr<IObserver> observer,
                            const ProxyInfo& proxy, const std::string& user, const std::string& password,
                            int timeout, const std::string& body, const std::vector<std::string>& headers)
-    : service(noBody, url, observer, proxy, user, password, timeout, body, headers)
+    : service(new ServiceObject(noBody, url, observer, proxy, user, password, timeout, body, headers))
 {
     Start();
 }
@@ -40,27 +42,44 @@ LonerService::LonerService(bool noBody, const std::string& url, boost::shared_pt
 LonerService::LonerService(const std::string& url, boost::shared_ptr<IObserver> observer,
                            const ProxyInfo& proxy, const std::string& user, const std::string& password,
                            int timeout, const std::vector<std::string>& headers)
-    : service(url, observer, proxy, user, password, timeout, headers)
+    : service(new ServiceObject(url, observer, proxy, user, password, timeout, headers))
 {
     Start();
 }
 
+// Released from any other thread, the disposal of the service waits here, queued behind the
+// transfer.
 LonerService::~LonerService()
 {
-    if (service.IsWorkerThread())
-        service.Call(boost::mem_fn(&Service::Release));
+    if (service->IsWorkerThread())
+    {
+        service->Call(boost::mem_fn(&Service::Release));
+        return;
+    }
+    if (ServicesManager::OnSharedWorker())
+        Retire();
 }
 
 // Jobs run in the order they were queued, so a Wait or the destructor's disposal queued
 // later comes after the whole transfer.
 void LonerService::Wait()
 {
-    service.Call(boost::mem_fn(&Service::Wait));
+    service->Call(boost::mem_fn(&Service::Wait));
 }
 
 void LonerService::Start()
 {
-    service.Post(boost::mem_fn(&Service::Perform));
+    const std::shared_ptr<std::atomic<bool>> flag = cancelled;
+    service->Post([flag](Service& transfer) { transfer.Perform(*flag); });
+}
+
+// The disposal is queued behind the transfer on the loner's own thread, which then ends by
+// itself.
+void LonerService::Retire()
+{
+    cancelled->store(true);
+    ServiceObject* const retiring = service.release();
+    retiring->Post([retiring](Service&) { delete retiring; });
 }
 
 } // namespace detail

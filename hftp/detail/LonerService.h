@@ -8,10 +8,12 @@
 #include "hftp/ProxyInfo.h"
 #include "hftp/detail/Service.h"
 
+#include <atomic>
 #include <boost/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,9 +22,12 @@ namespace detail {
 
 // A transfer run as one blocking job on a worker thread of its own. Each constructor
 // returns once the transfer is queued there. Releasing the service waits for the transfer
-// to end by itself, then joins the thread; released from one of its own observer calls, it
-// cannot wait: the observer hears Cancelled then and nothing after, and the thread ends by
-// itself once the transfer has stopped.
+// to end by itself, then joins the thread. Two releases cannot wait, and cancel instead: from
+// one of its own observer calls, and from the shared worker of the pooled services, which
+// would stop every pooled transfer meanwhile, or for ever when this observer needs that worker.
+// The observer then hears Cancelled, unless it has heard the end, and nothing after; the
+// transfer stops at libcurl's next call, and the thread disposes of the service and ends by
+// itself.
 class LonerService : public IService, private boost::noncopyable
 {
 public:
@@ -56,8 +61,11 @@ private:
     typedef AOTL::detail::ActiveObject<Service, OwnThreadPolicy> ServiceObject;
 
     void Start();
+    void Retire();
 
-    ServiceObject service;
+    // On the heap, so that a retiring service can outlive this shell on its own thread.
+    std::unique_ptr<ServiceObject> service;
+    const std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace detail

@@ -50,9 +50,9 @@ PooledService::PooledService(const std::string& url, boost::shared_ptr<IObserver
 
 // Taking the handle out of the pool aborts a running transfer; the service then tells its
 // observer Cancelled when it is destroyed on the worker, before this returns. Off the worker
-// both happen in one job there. Without a pool the service goes on its own. Once the observer
-// has had its end, the pool has let go of the handle and the Service has nothing more to say:
-// it is destroyed on the worker without holding up the caller.
+// both happen in one job there. Without a pool the service goes on its own. Once the Service
+// has been disposed of after its end, with its reference to the observer, nothing is left to
+// wait for: the empty active object leaves the worker without holding up the caller.
 PooledService::~PooledService()
 {
     try
@@ -64,8 +64,7 @@ PooledService::~PooledService()
         }
         if (ended->load())
         {
-            std::shared_ptr<ServiceObject> gone(std::move(service));
-            PostToSharedWorker([gone]() mutable { gone.reset(); });
+            PostToSharedWorker([shell = std::move(service)] {});
             return;
         }
         manager.CallPool([this](CurlPool& pool) {
@@ -80,11 +79,16 @@ PooledService::~PooledService()
     }
 }
 
+// The Service is disposed of right after its terminal event, in a job of its own so that no
+// job holds it any more; only then does a release stop waiting for the worker.
 void PooledService::OnCompleted(CURLcode result)
 {
+    service->Post(boost::bind(&Service::OnCompleted, boost::placeholders::_1, result));
+    const std::weak_ptr<ServiceObject> completed = service;
     const std::shared_ptr<std::atomic<bool>> done = ended;
-    service->Post([result, done](Service& completed) {
-        completed.OnCompleted(result);
+    PostToSharedWorker([completed, done] {
+        if (const std::shared_ptr<ServiceObject> object = completed.lock())
+            object->ResetObject();
         done->store(true);
     });
 }

@@ -74,11 +74,12 @@ private:
     // Obtained before the service is built, so that a pool that cannot be created fails the
     // construction before the observer could hear of it.
     ServicesManager& manager;
-    // Touched on the shared worker, or by a caller waiting for it.
-    std::unique_ptr<ServiceObject> service;
+    // Touched on the shared worker, or by a caller waiting for it. Shared with the job that
+    // disposes of the Service after its end.
+    std::shared_ptr<ServiceObject> service;
     // The Service's easy handle, which it keeps for its whole life.
     void* handle = nullptr;
-    // Set on the worker once the Service has sent its terminal event.
+    // Set on the worker once the Service has been disposed of after its terminal event.
     std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
 };
 

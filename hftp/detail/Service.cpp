@@ -87,6 +87,32 @@ void Service::Perform()
     OnCompleted(curl_easy_perform(handle.get()));
 }
 
+void Service::Perform(const std::atomic<bool>& cancelled)
+{
+    if (cancelled.load())
+    {
+        Release();
+        return;
+    }
+    this->cancelled = &cancelled;
+    curl_easy_setopt(handle.get(), CURLOPT_XFERINFOFUNCTION, &Service::ProgressCallback);
+    curl_easy_setopt(handle.get(), CURLOPT_XFERINFODATA, static_cast<void*>(this));
+    curl_easy_setopt(handle.get(), CURLOPT_NOPROGRESS, 0L);
+    Perform();
+    this->cancelled = nullptr;
+}
+
+// A nonzero answer makes libcurl stop with CURLE_ABORTED_BY_CALLBACK, which tells the observer
+// nothing more: it has heard Cancelled here.
+int Service::ProgressCallback(void* service, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    Service& target = *static_cast<Service*>(service);
+    if (!target.cancelled->load())
+        return 0;
+    target.Release();
+    return 1;
+}
+
 void Service::OnCompleted(CURLcode result)
 {
     finished = true;

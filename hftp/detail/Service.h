@@ -7,6 +7,7 @@
 #include "hftp/detail/PeerCertificateCheck.h"
 #include "hftp/detail/WriteCallback.h"
 
+#include <atomic>
 #include <boost/noncopyable.hpp>
 #include <boost/optional.hpp>
 #include <boost/shared_ptr.hpp>
@@ -54,6 +55,10 @@ public:
     ~Service() override;
 
     void Perform();
+    // Perform, stopping at libcurl's next call once cancelled is set, from any thread; the
+    // observer then hears Cancelled, unless it has heard the end. libcurl calls at least about
+    // once a second, also while the transfer waits for its server.
+    void Perform(const std::atomic<bool>& cancelled);
     // The end of every transfer that ran: sends the terminal event for libcurl's result.
     void OnCompleted(CURLcode result);
     void* GetHandle() const;
@@ -76,6 +81,8 @@ private:
 
     friend std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* service);
     friend std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* service);
+
+    static int ProgressCallback(void* service, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     // Where the requested bytes lie in the body of the response: how many body bytes come
     // before them, and how many there are (none: up to the end of the body).
@@ -133,6 +140,8 @@ private:
     void NotifyCancelled();
 
     std::unique_ptr<CURL, EasyCleanup> handle;
+    // Set while a cancellable Perform runs.
+    const std::atomic<bool>* cancelled = nullptr;
     boost::shared_ptr<IObserver> observer;
     ProxyInfo proxy;
     std::string url;

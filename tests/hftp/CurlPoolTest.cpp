@@ -53,7 +53,7 @@ void StepUntilReported(CurlPool& pool, const Completions& registrant)
     }
 }
 
-// The pool outlives the easy handles it held: they keep its share until they are cleaned up.
+// A handle the pool let go of may be registered again.
 TEST(CurlPool, ReportsAFinishedTransferOnceToItsFirstRegistrantAndLetsTheHandleGo)
 {
     CurlPool pool;
@@ -99,6 +99,21 @@ TEST(CurlPool, ARemovedTransferIsNeverReported)
     pool.AddHandle(&other, quick.get());
     StepUntilReported(pool, other);
     EXPECT_TRUE(removed.results.empty());
+}
+
+// The pool goes while a transfer is still registered: its members go in an order that leaves
+// no handle with the share's lock freed under it, and the handle is cleaned up after the pool.
+TEST(CurlPool, GoesSafelyWithATransferStillRegistered)
+{
+    Completions registrant;
+    const Easy stalled = Transfer("/stall/30");
+    {
+        CurlPool pool;
+        pool.AddHandle(&registrant, stalled.get());
+        for (int i = 0; i < 20; ++i)
+            pool.Perform();
+    }
+    EXPECT_TRUE(registrant.results.empty());
 }
 
 } // namespace

@@ -124,6 +124,48 @@ TEST_F(PooledServiceTest, ReleasingAfterTheEndSendsNothingMore)
     EXPECT_EQ(hftp::Completed, ends[0].code);
 }
 
+// What a client keeps beside a transfer and frees once it has released it.
+struct ClientState
+{
+    bool observerGone = false;
+};
+
+// Writes into the client's state when it goes.
+class NotingObserver : public EndObserver
+{
+public:
+    explicit NotingObserver(ClientState* state) : state(state) {}
+    ~NotingObserver() override { state->observerGone = true; }
+
+private:
+    ClientState* const state;
+};
+
+// The service holds the only reference to the observer: the release returns once the
+// observer is gone, whether the transfer still ran or had ended, so the client may free
+// what the observer's destructor touches right after it.
+TEST_F(PooledServiceTest, TheReleaseReturnsOnlyOnceTheServiceHasLetGoOfItsObserver)
+{
+    for (const bool running : {false, true})
+        for (int round = 0; round < 20; ++round)
+        {
+            SCOPED_TRACE(running ? "running" : "ended");
+            std::unique_ptr<ClientState> state(new ClientState);
+            PooledPtr service;
+            {
+                const boost::shared_ptr<NotingObserver> observer = boost::make_shared<NotingObserver>(state.get());
+                service = Pooled(ServerUrl(running ? "/stall/30" : "/bytes/1000"), observer);
+                if (running)
+                    observer->WaitForHeader();
+                else
+                    observer->WaitForEnd();
+            }
+            service.reset();
+            EXPECT_TRUE(state->observerGone);
+            state.reset();
+        }
+}
+
 // On the shared worker the pool is used directly: a queued call there would wait for itself.
 TEST_F(PooledServiceTest, CanBeCreatedAndReleasedFromAJobOnTheSharedWorker)
 {

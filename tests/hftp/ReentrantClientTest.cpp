@@ -16,6 +16,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -288,6 +289,66 @@ TEST_F(ReentrantClientTest, EveryActionAtEveryEventEndsEachServiceOnce)
                     EXPECT_EQ(0, otherObserver->late.load());
                 }
             }
+}
+
+// Whether a job posted to the shared worker now runs within about 30 s.
+bool ReachesTheSharedWorker()
+{
+    const std::shared_ptr<std::promise<void>> reached = std::make_shared<std::promise<void>>();
+    std::future<void> done = reached->get_future();
+    PooledService::PostToSharedWorker([reached] { reached->set_value(); });
+    return done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+}
+
+// Needs the shared worker at every call, as an observer that sends server requests or starts
+// pooled transfers does.
+class WorkerNeedingObserver : public EndObserver
+{
+public:
+    bool OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus* status) override
+    {
+        const bool answer = EndObserver::OnEvent(data, status);
+        blocked += ReachesTheSharedWorker() ? 0 : 1;
+        return answer;
+    }
+
+    bool OnHeader(hftp::IDownloadStatus* status) override
+    {
+        const bool answer = EndObserver::OnHeader(status);
+        blocked += ReachesTheSharedWorker() ? 0 : 1;
+        return answer;
+    }
+
+    std::atomic<int> blocked{0};
+};
+
+// A server answer, on the shared worker, releases a loner whose download is under way: the
+// release does not wait there for the loner's end, the loner's observer still reaches the
+// shared worker, hears Cancelled once, and the loner's thread ends.
+TEST_F(ReentrantClientTest, AServerAnswerCancelsALonerDownloadWithoutHoldingUpTheSharedWorker)
+{
+    for (const char* path : {"/stall/30", "/slow/3000000/100000"})
+    {
+        SCOPED_TRACE(path);
+        Slot loner;
+        const boost::shared_ptr<WorkerNeedingObserver> observer = boost::make_shared<WorkerNeedingObserver>();
+        loner.Set(Create(Kind::Loner, ServerUrl(path), observer));
+        observer->WaitForHeader();
+        std::promise<void> released;
+        hftp::detail::ServerConnection().SendRequest(1, ServerUrl("/bytes/10"), "",
+                                                     [&](int, int, const std::string&) {
+                                                         loner.Release();
+                                                         released.set_value();
+                                                     });
+        released.get_future().wait();
+        observer->WaitForEnd();
+        hftp::detail::TearDownProcessObjects();
+        EXPECT_TRUE(WaitUntil([] { return CountLibraryThreads() == 0; }));
+        const std::vector<Terminal> ends = observer->Terminals();
+        ASSERT_EQ(1u, ends.size());
+        EXPECT_EQ(hftp::Cancelled, ends[0].code);
+        EXPECT_EQ(0, observer->blocked.load());
+    }
 }
 
 // Throws from one kind of call; the answers are the usual ones otherwise.

@@ -2,20 +2,27 @@
 // request lets go of its transfer once answered.
 #include "hftp/EventCode.h"
 #include "hftp/ServiceFactory.h"
+#include "hftp/detail/PoolWakeup.h"
+#include "hftp/detail/PooledService.h"
 #include "hftp/detail/ServerConnection.h"
+#include "hftp/detail/ServicesManager.h"
 #include "hftp/detail/TearDownProcessObjects.h"
 #include "tests/hftp/SchedulingSupport.h"
 #include "tests/support/TestServer.h"
 
+#include <atomic>
 #include <boost/make_shared.hpp>
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace corvane {
 namespace test {
@@ -184,6 +191,45 @@ TEST_F(ServerConnectionTest, ARequestSentDuringTheTeardownEndsCancelledAtOnce)
     answers.WaitFor(3);
     EXPECT_EQ(hftp::Completed, answers.Get(3).code);
     EXPECT_TRUE(answers.Get(3).text == PatternBody(300));
+}
+
+// Whether a request sent now is refused at once: on the shared worker, held by the caller, no
+// request that went to the pool can have been answered yet.
+bool RefusedAtOnce(hftp::IServerConnection& connection, int id)
+{
+    const boost::shared_ptr<std::atomic<bool>> answered = boost::make_shared<std::atomic<bool>>(false);
+    connection.SendRequest(id, ServerUrl("/stall/30"), "",
+                           [answered](int, int, const std::string&) { answered->store(true); });
+    return answered->load();
+}
+
+// A job holds the shared worker while a request is on its way to the pool, and the teardown
+// begins meanwhile: the request is answered Cancelled once, and the pool never goes with it.
+TEST_F(ServerConnectionTest, ARequestOnItsWayWhenTheTeardownBeginsEndsCancelled)
+{
+    hftp::detail::ServicesManager::Instance();
+    Answers answers;
+    std::promise<void> onItsWay, released;
+    const unsigned long ticket = hftp::detail::PoolWakeup::Ticket();
+    hftp::detail::PooledService::PostToSharedWorker([&] {
+        // The next job queued is the building job of the request.
+        WaitUntil([&] { return hftp::detail::PoolWakeup::Ticket() > ticket + 1; });
+        onItsWay.set_value();
+        for (int probe = 100; !RefusedAtOnce(*connection, probe); ++probe)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        released.set_value();
+    });
+    boost::thread sender([&] { connection->SendRequest(1, ServerUrl("/bytes/10"), "", answers.Callback()); });
+    onItsWay.get_future().wait();
+    boost::thread teardown([] { hftp::detail::TearDownProcessObjects(); });
+    released.get_future().wait();
+    teardown.join();
+    sender.join();
+    answers.WaitFor(1);
+    EXPECT_EQ(hftp::Cancelled, answers.Get(1).code);
+    EXPECT_EQ(1, answers.Get(1).calls);
+    EXPECT_TRUE(WaitUntil([] { return CountLibraryThreads() == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return answers.AllCallbacksReleased(); }));
 }
 
 // From a callback, on the shared worker, the teardown would wait for its own thread's end.
