@@ -16,7 +16,8 @@ SERVER="http://127.0.0.1:$(cat "${CORVANE_SERVER_FILE:?the scenario server is no
 DLLDIR="$(dirname "${CORVANE_DLL:?}")"
 # 20 MB at 400 KB/s: long enough to act on the window while it downloads.
 SLOW="$SERVER/slow/20000000/400000"
-INSTALLER_CAPTION="Corvane Commands Setup"
+# The installer's own window while its InstFiles page runs (NSIS adds the page's subcaption).
+INSTALLER_CAPTION="Corvane Commands Setup: Installing"
 failed=0
 report() { # name ok message
   if [ "$2" = yes ]; then echo "$1: $3"; else echo "$1: FAILED: $3"; failed=1; fi
