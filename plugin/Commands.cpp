@@ -6,6 +6,7 @@
 
 #include "plugin/DownloadCommand.h"
 #include "plugin/DownloadDriver.h"
+#include "plugin/DownloadReason.h"
 #include "plugin/DownloadSession.h"
 #include "plugin/DownloadWindow.h"
 #include "plugin/IPluginHost.h"
@@ -15,26 +16,15 @@
 #include "plugin/ProgressText.h"
 #include "plugin/window/Module.h"
 #include "plugin/window/ResourceString.h"
-#include "resources/ResourceIds.h"
 #include "plugin/Text.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 
 const wchar_t* const Yes = L"1";
 const wchar_t* const No = L"0";
-const wchar_t* const ReasonUnexpected = L"Download failed";
-const wchar_t* const ReasonNoWindow = L"Cannot show the window";
 // How often the page shows the session's figures.
 const unsigned PageRefreshInterval = 250;
-
-std::wstring WindowText(HWND window)
-{
-    if (!window)
-        return std::wstring();
-    std::vector<wchar_t> text(GetWindowTextLengthW(window) + 1);
-    GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
-    return text.data();
-}
 
 std::wstring FirstOf(const std::wstring& first, const std::wstring& second, UINT fallback)
 {
@@ -129,7 +119,7 @@ std::wstring RunInPopup(DownloadSession& session, const DownloadCommand& command
 {
     HBITMAP banner = nullptr;
     if (!LoadBanner(command, banner))
-        return L"Bad arguments: cannot read /BANNERIMAGE " + command.bannerFile;
+        return ReasonBadBanner + command.bannerFile;
     RegisterProgressBarClass();
     DownloadWindow window(session, MakeLook(command, parent, banner));
     if (window.DoModal(parent) == -1)
@@ -192,7 +182,7 @@ void RunDownloadCommand(IPluginHost& host)
         if (result.empty())
             result = RunDownloads(command, host);
     } catch (...) {
-        result = ReasonUnexpected;
+        result = ReasonFailed;
     }
     host.Push(result);
 }

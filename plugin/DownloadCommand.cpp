@@ -1,12 +1,11 @@
 #include "plugin/DownloadCommand.h"
 
+#include "plugin/DownloadReason.h"
 #include "plugin/Text.h"
 
 const wchar_t* const EndMarker = L"/END";
 
 namespace {
-
-const wchar_t* const BadArguments = L"Bad arguments: ";
 
 typedef void (*ApplyOption)(DownloadCommand& command, const std::wstring& value);
 
@@ -48,7 +47,7 @@ bool IsOptionLike(const std::wstring& item)
 
 std::wstring Refuse(const std::wstring& why)
 {
-    return BadArguments + why;
+    return ReasonBadArguments + why;
 }
 
 // Pairs the positional items into requests.

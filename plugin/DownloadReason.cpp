@@ -7,14 +7,17 @@
 
 const wchar_t* const ReasonOk = L"OK";
 const wchar_t* const ReasonCancelled = L"Cancelled";
+const wchar_t* const ReasonFailed = L"Download failed";
+const wchar_t* const ReasonNoWindow = L"Cannot show the window";
+const wchar_t* const ReasonNoThread = L"Cannot start the download";
+const wchar_t* const ReasonBadArguments = L"Bad arguments: ";
+const wchar_t* const ReasonBadBanner = L"Bad arguments: cannot read /BANNERIMAGE ";
 
 namespace {
 
-// Every text a download can end with stands here, so that a translation is one place.
 const wchar_t* const ReasonCannotWrite = L"Cannot write file";
 const wchar_t* const ReasonNoNetwork = L"No network";
 const wchar_t* const ReasonBroken = L"Connection broken";
-const wchar_t* const ReasonFailed = L"Download failed";
 const wchar_t* const ReasonHttpPrefix = L"HTTP ";
 
 struct CurlReason

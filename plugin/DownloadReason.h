@@ -15,7 +15,15 @@ struct DownloadEnd
     TransferOutcome outcome;
 };
 
+// The texts a command pushes stand in DownloadReason.cpp, so that a translation is one place;
+// the details of refused arguments stand beside their checks.
 extern const wchar_t* const ReasonOk;
 extern const wchar_t* const ReasonCancelled;
+extern const wchar_t* const ReasonFailed;
+extern const wchar_t* const ReasonNoWindow;
+extern const wchar_t* const ReasonNoThread;
+// Followed by what is wrong.
+extern const wchar_t* const ReasonBadArguments;
+extern const wchar_t* const ReasonBadBanner;
 
 std::wstring DescribeDownloadEnd(const DownloadEnd& end);

@@ -29,7 +29,7 @@ bool DownloadSession::Start(HWND notify, UINT endMessage)
         started = true;
         return true;
     } catch (...) {
-        result = L"Cannot start the download";
+        result = ReasonNoThread;
         ended = true;
         return false;
     }

@@ -2,20 +2,8 @@
 
 #include <commctrl.h>
 
-#include <vector>
-
 #include "plugin/NsisApi.h"
-
-namespace {
-
-std::wstring WindowText(HWND window)
-{
-    std::vector<wchar_t> text(GetWindowTextLengthW(window) + 1);
-    GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
-    return text.data();
-}
-
-} // namespace
+#include "plugin/Text.h"
 
 std::unique_ptr<PageProgress> PageProgress::Find(HWND parent)
 {

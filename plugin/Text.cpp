@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 std::wstring NumberText(unsigned long long number)
 {
     wchar_t digits[24];
@@ -38,4 +40,13 @@ std::string WideToAnsi(const std::wstring& text)
     WideCharToMultiByte(CP_ACP, 0, text.data(), size, &narrow[0], static_cast<int>(narrow.size()),
                         nullptr, nullptr);
     return narrow;
+}
+
+std::wstring WindowText(HWND window)
+{
+    if (!window)
+        return std::wstring();
+    std::vector<wchar_t> text(GetWindowTextLengthW(window) + 1);
+    GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+    return text.data();
 }

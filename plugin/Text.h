@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 // Small text helpers of the plug-in, on Windows' own functions (the utility library's brings the
@@ -14,3 +16,6 @@ bool EqualsNoCase(const std::wstring& first, const std::wstring& second);
 // Conversions with the system's ANSI code page, as ANSI installers write their strings.
 std::wstring AnsiToWide(const std::string& text);
 std::string WideToAnsi(const std::wstring& text);
+
+// A window's text; empty for a null window.
+std::wstring WindowText(HWND window);
