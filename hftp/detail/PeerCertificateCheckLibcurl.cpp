@@ -5,7 +5,7 @@ namespace detail {
 
 // libcurl's own TLS back end refuses an untrusted server in the handshake, with the peer and
 // host verification the engine asks for.
-PeerCertificateCheck::Verdict PeerCertificateCheck::Check(CURL*)
+PeerCertificateCheck::Verdict PeerCertificateCheck::Check(CURL*, bool)
 {
     return NothingToCheck;
 }

@@ -43,8 +43,9 @@ struct TextRelease
 typedef std::unique_ptr<const CERT_CONTEXT, CertificateRelease> CertificatePtr;
 typedef std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainRelease> ChainPtr;
 
-// The Schannel context of the transfer's TLS session with the server; null when there is none
-// (plain HTTP, or a proxy's answer before the session to the server has begun).
+// The Schannel context of the TLS session with the server the request goes to; null when there
+// is none. Once connected, the session to the server is the innermost one, also in the tunnel
+// through an HTTPS proxy.
 CtxtHandle* SchannelContext(CURL* handle)
 {
     curl_tlssessioninfo* session = nullptr;
@@ -130,11 +131,14 @@ bool MeetsServerPolicy(const CERT_CHAIN_CONTEXT* chain, const std::wstring& host
 
 } // namespace
 
-PeerCertificateCheck::Verdict PeerCertificateCheck::Check(CURL* handle)
+PeerCertificateCheck::Verdict PeerCertificateCheck::Check(CURL* handle, bool secure)
 {
+    if (!secure)
+        return NothingToCheck;
+    // An https hop with no TLS session to look at is not taken on trust.
     CtxtHandle* context = SchannelContext(handle);
     if (!context)
-        return NothingToCheck;
+        return Refused;
     const CertificatePtr certificate = ServerCertificate(context);
     const std::wstring host = FetchedHost(handle);
     if (!certificate || host.empty())

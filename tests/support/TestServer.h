@@ -25,6 +25,11 @@ std::string PatternBody(std::size_t n, std::uint64_t offset = 0);
 std::string TlsServerUrl(const std::string& kind, const std::string& path,
                          const std::string& host = "localhost");
 
+// SCHEME://127.0.0.1:PORT + path on one of the scenario server's ports that answer nothing
+// (listed in silent-ports beside the port file): "unanswered" drops the connection's SYN, "mute"
+// accepts and never sends a byte.
+std::string SilentServerUrl(const std::string& kind, const std::string& scheme, const std::string& path);
+
 // A port on 127.0.0.1 that nothing listens on at the moment of the call, so
 // connecting to it is refused.
 unsigned short ClosedPort();
