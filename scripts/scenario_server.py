@@ -16,6 +16,12 @@ Two more ports answer nothing at all; DIR/silent-ports lists them as "KIND PORT"
   mute                      accepts, reads and discards whatever comes, never sends a byte
                             (a TLS handshake or a request there waits for ever)
 
+A proxy to this server's own listeners (targets 127.0.0.1, localhost and names under corvane.test,
+all taken as 127.0.0.1; anything else is answered 403 and never looked up) listens on two more ports, listed in DIR/proxy-ports as "KIND PORT" lines: `http`
+speaks plain HTTP to the client, `https` TLS with the `trusted` certificate. It forwards a request
+in absolute form (one per connection) and tunnels a CONNECT. PROXY_ADMITS decides whether a
+request may pass (to answer 407 for proxy authentication, for instance).
+
   /bytes/N                  N bytes with Content-Length (byte i is i % 251)
   /bytes/N?mode=close       no Content-Length, the connection closes after the body
   /bytes/N?mode=chunked     chunked body (chunk=SIZE sets the chunk size)
@@ -722,7 +728,80 @@ def open_unanswered_listener():
     return listener, fillers
 
 
-def swallow(sock):
+PROXY_TARGETS = ("127.0.0.1", "localhost")
+RELAY_BYTES = 64 * 1024
+
+
+def proxy_admits_all(request, connection):
+    """Whether the proxy lets the request pass; when not, it has answered the client itself."""
+    return True
+
+
+PROXY_ADMITS = [proxy_admits_all]
+
+
+def relay(one, other):
+    """Copies bytes both ways until either side closes or the scenario limit passes."""
+    deadline = time.monotonic() + SCENARIO_LIMIT_SECONDS
+    while time.monotonic() < deadline:
+        readable, _, _ = select.select([one, other], [], [], HOUSEKEEPING_SECONDS)
+        for source in readable:
+            data = source.recv(RELAY_BYTES)
+            if not data:
+                return
+            (other if source is one else one).sendall(data)
+
+
+def proxy_target(text, default_port):
+    """(host, port) of an authority on this machine; BadRequest(403) for any other."""
+    host, _, port = text.rpartition(":") if re.fullmatch(r".*:[0-9]+", text) else (text, "", "")
+    host = host.strip("[]")
+    if host.lower() not in PROXY_TARGETS and not host.lower().endswith(".corvane.test"):
+        raise BadRequest(403, "this proxy reaches only its own machine")
+    return HOST, int(port) if port else default_port
+
+
+def proxy_one(connection):
+    request = connection.read_request()
+    if not PROXY_ADMITS[0](request, connection):
+        return
+    if request.method == "CONNECT":
+        with socket.create_connection(proxy_target(request.target, 443), timeout=SOCKET_TIMEOUT_SECONDS) as origin:
+            connection.sock.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+            if connection.buffer:
+                origin.sendall(connection.buffer)
+            relay(connection.sock, origin)
+        return
+    parts = urlsplit(request.target)
+    if parts.scheme != "http":
+        raise BadRequest(400, "not a request in absolute form")
+    path = (parts.path or "/") + ("?" + parts.query if parts.query else "")
+    headers = [(n, v) for n, v in request.headers
+               if not n.lower().startswith("proxy-") and n.lower() != "connection"] + [("Connection", "close")]
+    head, _, body = request.raw.partition(b"\r\n\r\n")
+    text = "%s %s %s\r\n" % (request.method, path, request.version) + "".join("%s: %s\r\n" % h for h in headers)
+    with socket.create_connection(proxy_target(parts.netloc, 80), timeout=SOCKET_TIMEOUT_SECONDS) as origin:
+        origin.sendall(text.encode("latin-1") + b"\r\n" + body)
+        relay(connection.sock, origin)
+
+
+def serve_proxy(sock, context=None):
+    if context is not None:
+        sock = Server.secure(sock, context)
+        if sock is None:
+            return
+    with sock:
+        sock.settimeout(SOCKET_TIMEOUT_SECONDS)
+        connection = Connection(sock)
+        try:
+            proxy_one(connection)
+        except BadRequest as error:
+            refuse(sock, error)
+        except (OSError, EOFError):
+            pass
+
+
+def swallow(sock, context=None):
     """Reads and discards until the peer closes or the scenario limit passes; sends nothing."""
     with sock:
         try:
@@ -740,6 +819,7 @@ class Server:
         self.tls_listeners = {}
         self.unanswered = open_unanswered_listener()
         self.mute = open_listener()
+        self.proxies = {"http": (open_listener(), None)}
         if tls_dir:
             self.open_tls_listeners(tls_dir)
 
@@ -756,6 +836,7 @@ class Server:
             context.set_ciphers("DEFAULT:@SECLEVEL=0")
             context.load_cert_chain(certificate, key)
             self.tls_listeners[kind] = (open_listener(), context)
+        self.proxies["https"] = (open_listener(), self.tls_listeners["trusted"][1])
 
     def publish(self):
         ports = "".join("%s %d\n" % (kind, listener.getsockname()[1])
@@ -763,6 +844,8 @@ class Server:
         write_file_atomically(os.path.join(self.state_dir, "tls-ports"), ports)
         silent = "unanswered %d\nmute %d\n" % (self.unanswered[0].getsockname()[1], self.mute.getsockname()[1])
         write_file_atomically(os.path.join(self.state_dir, "silent-ports"), silent)
+        proxies = "".join("%s %d\n" % (kind, listener.getsockname()[1]) for kind, (listener, _) in self.proxies.items())
+        write_file_atomically(os.path.join(self.state_dir, "proxy-ports"), proxies)
         write_file_atomically(os.path.join(self.state_dir, "pid"), "%d\n" % os.getpid())
         write_file_atomically(os.path.join(self.state_dir, "port"), "%d\n" % self.port)
 
@@ -775,6 +858,8 @@ class Server:
         for listener, context in self.tls_listeners.values():
             threading.Thread(target=self.accept_all, args=(listener, context), daemon=True).start()
         threading.Thread(target=self.accept_all, args=(self.mute, None, swallow), daemon=True).start()
+        for listener, context in self.proxies.values():
+            threading.Thread(target=self.accept_all, args=(listener, context, serve_proxy), daemon=True).start()
         self.accept_all(self.listener, None)
         if read_int(os.path.join(self.state_dir, "pid")) == os.getpid():
             remove_state(self.state_dir)
@@ -785,8 +870,7 @@ class Server:
                 client, _ = listener.accept()
             except socket.timeout:
                 continue
-            args = (client,) if serve else (client, context)
-            threading.Thread(target=serve or self.serve_client, args=args, daemon=True).start()
+            threading.Thread(target=serve or self.serve_client, args=(client, context), daemon=True).start()
 
     def serve_client(self, sock, context=None):
         if context is not None:
@@ -852,7 +936,7 @@ def read_int(path):
 
 
 def remove_state(state_dir):
-    for name in ("port", "pid", "tls-ports", "silent-ports"):
+    for name in ("port", "pid", "tls-ports", "silent-ports", "proxy-ports"):
         try:
             os.remove(os.path.join(state_dir, name))
         except FileNotFoundError:

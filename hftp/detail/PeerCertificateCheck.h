@@ -1,6 +1,7 @@
 #pragma once
 
 #include <curl/curl.h>
+#include <string>
 
 namespace hftp {
 namespace detail {
@@ -23,8 +24,10 @@ public:
     };
 
     // `secure`: the hop goes to an https address, so a TLS session with its server must be
-    // there to check.
-    static Verdict Check(CURL* handle, bool secure);
+    // there to check, against the host of that address. Otherwise `tlsProxy`, when not empty,
+    // is the host of the HTTPS proxy the request goes through: the only TLS session is the one
+    // with the proxy, checked against that name.
+    static Verdict Check(CURL* handle, bool secure, const std::string& tlsProxy);
 };
 
 } // namespace detail

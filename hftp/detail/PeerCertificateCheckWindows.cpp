@@ -10,6 +10,8 @@
 #include <schannel.h>
 #include <wininet.h>
 
+#include "hftp/detail/PeerCertificateCheckRules.h"
+
 #include <memory>
 #include <string>
 
@@ -43,9 +45,9 @@ struct TextRelease
 typedef std::unique_ptr<const CERT_CONTEXT, CertificateRelease> CertificatePtr;
 typedef std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainRelease> ChainPtr;
 
-// The Schannel context of the TLS session with the server the request goes to; null when there
-// is none. Once connected, the session to the server is the innermost one, also in the tunnel
-// through an HTTPS proxy.
+// The Schannel context of the innermost TLS session of the connection; null when there is none.
+// Once connected, that is the session with the server, also in a tunnel through an HTTPS proxy;
+// the session with such a proxy is not to be had then.
 CtxtHandle* SchannelContext(CURL* handle)
 {
     curl_tlssessioninfo* session = nullptr;
@@ -65,27 +67,37 @@ CertificatePtr ServerCertificate(CtxtHandle* context)
     return CertificatePtr(certificate);
 }
 
-// The host of the address being fetched, as the certificate has to name it; empty when
-// there is none.
-std::wstring FetchedHost(CURL* handle)
+// The host as a certificate has to name it: in lower case, without the brackets of an IPv6
+// address or the trailing dot of a fully qualified name.
+std::string NormalHost(std::string host)
+{
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    if (!host.empty() && host.back() == '.')
+        host.pop_back();
+    for (char& c : host)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return host;
+}
+
+// The host of the address being fetched; empty when there is none.
+std::string FetchedHost(CURL* handle)
 {
     char* address = nullptr;
     std::unique_ptr<CURLU, UrlRelease> url(curl_url());
     if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &address) != CURLE_OK || !address || !url)
-        return std::wstring();
+        return std::string();
     char* host = nullptr;
     if (curl_url_set(url.get(), CURLUPART_URL, address, 0) != CURLUE_OK
         || curl_url_get(url.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
-        return std::wstring();
-    std::unique_ptr<char, TextRelease> hostHolder(host);
-    std::string text(host);
-    // An IPv6 address comes in brackets.
-    if (text.size() > 2 && text.front() == '[' && text.back() == ']')
-        text = text.substr(1, text.size() - 2);
-    std::wstring wide;
-    if (!Tools::StringTools::Utf8ToWide(text, wide))
-        return std::wstring();
-    return wide;
+        return std::string();
+    const std::unique_ptr<char, TextRelease> hostHolder(host);
+    return host;
+}
+
+bool IsAddress(const std::string& host)
+{
+    return host.find(':') != std::string::npos || host.find_first_not_of("0123456789.") == std::string::npos;
 }
 
 ChainPtr BuildChain(const CERT_CONTEXT* certificate)
@@ -112,14 +124,18 @@ bool IsSound(const CERT_CHAIN_CONTEXT* chain)
 }
 
 // The system's SSL policy for a server of that name, the revocation status left to IsSound
-// (wine's policy fails an unknown status whatever the policy's flags say).
-bool MeetsServerPolicy(const CERT_CHAIN_CONTEXT* chain, const std::wstring& host)
+// (wine's policy fails an unknown status whatever the policy's flags say). An address is left
+// to PeerCertificateCheckRules: wine's policy matches names only.
+bool MeetsServerPolicy(const CERT_CHAIN_CONTEXT* chain, const std::string& host)
 {
+    std::wstring name;
+    if (!IsAddress(host) && !Tools::StringTools::Utf8ToWide(host, name))
+        return false;
     SSL_EXTRA_CERT_CHAIN_POLICY_PARA server = {};
     server.cbSize = sizeof(server);
     server.dwAuthType = AUTHTYPE_SERVER;
     server.fdwChecks = SECURITY_FLAG_IGNORE_REVOCATION;
-    server.pwszServerName = const_cast<wchar_t*>(host.c_str());
+    server.pwszServerName = name.empty() ? nullptr : const_cast<wchar_t*>(name.c_str());
     CERT_CHAIN_POLICY_PARA policy = {};
     policy.cbSize = sizeof(policy);
     policy.pvExtraPolicyPara = &server;
@@ -131,20 +147,23 @@ bool MeetsServerPolicy(const CERT_CHAIN_CONTEXT* chain, const std::wstring& host
 
 } // namespace
 
-PeerCertificateCheck::Verdict PeerCertificateCheck::Check(CURL* handle, bool secure)
+PeerCertificateCheck::Verdict PeerCertificateCheck::Check(CURL* handle, bool secure, const std::string& tlsProxy)
 {
-    if (!secure)
+    if (!secure && tlsProxy.empty())
         return NothingToCheck;
-    // An https hop with no TLS session to look at is not taken on trust.
+    // A TLS hop with no TLS session to look at is not taken on trust.
     CtxtHandle* context = SchannelContext(handle);
     if (!context)
         return Refused;
     const CertificatePtr certificate = ServerCertificate(context);
-    const std::wstring host = FetchedHost(handle);
+    const std::string host = NormalHost(secure ? FetchedHost(handle) : tlsProxy);
     if (!certificate || host.empty())
         return Refused;
     const ChainPtr chain = BuildChain(certificate.get());
-    return chain && IsSound(chain.get()) && MeetsServerPolicy(chain.get(), host) ? Trusted : Refused;
+    return chain && IsSound(chain.get()) && MeetsServerPolicy(chain.get(), host)
+                   && PeerCertificateCheckRules::Admit(chain.get(), host)
+               ? Trusted
+               : Refused;
 }
 
 } // namespace detail

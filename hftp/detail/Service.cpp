@@ -352,7 +352,7 @@ bool Service::AcceptRequest()
         return false;
     }
     secureChain = secureChain || secure;
-    if (PeerCertificateCheck::Check(handle.get(), secure) != PeerCertificateCheck::Refused)
+    if (PeerCertificateCheck::Check(handle.get(), secure, TlsProxyHost()) != PeerCertificateCheck::Refused)
         return true;
     peerRefused = true;
     finished = true;
@@ -362,6 +362,13 @@ bool Service::AcceptRequest()
 bool Service::IsSecureHop() const
 {
     return IsHttpsAddress(handle.get());
+}
+
+// The host of the proxy when the client speaks TLS with it; empty otherwise.
+std::string Service::TlsProxyHost() const
+{
+    const bool https = proxy.type == CURLPROXY_HTTPS || curl_strnequal(proxy.address.c_str(), "https://", 8);
+    return https ? proxy.host : std::string();
 }
 
 int Service::FinalEvent(CURLcode result) const

@@ -104,6 +104,7 @@ private:
                              int localPort);
     bool AcceptRequest();
     bool IsSecureHop() const;
+    std::string TlsProxyHost() const;
     CURLcode ReportedResult(CURLcode result) const;
 
     // Header handling (HeaderCallback.cpp).

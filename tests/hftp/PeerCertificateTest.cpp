@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -48,6 +49,7 @@ void Perform(ServicePtr service)
     if (!root)
         throw std::runtime_error("CORVANE_TLS_ROOT names no test root");
     curl_easy_setopt(static_cast<CURL*>(service->GetHandle()), CURLOPT_CAINFO, root);
+    curl_easy_setopt(static_cast<CURL*>(service->GetHandle()), CURLOPT_PROXY_CAINFO, root);
 #endif
     PerformAndDestroy(std::move(service));
 }
@@ -160,6 +162,138 @@ TEST(PeerCertificate, RefusedServersReceiveNothingAndDeliverNothing)
         ASSERT_EQ(1u, events.size());
         EXPECT_EQ(hftp::AccessDenied, events[0].code);
         EXPECT_EQ(c.curl, events[0].curl);
+    }
+}
+
+// The names and algorithms a certificate must have, beyond a chain to a trusted root; the
+// certificates are made by scripts/test_certificates.py, one kind for each rule.
+TEST(PeerCertificate, NameAndAlgorithmRules)
+{
+    struct Case
+    {
+        const char* kind;
+        const char* host;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"trusted", "localhost", true},
+        // The trailing dot of a fully qualified name is not part of the name.
+        {"trusted", "localhost.", true},
+        // Addresses match address entries only, names name entries only.
+        {"ipsan", "127.0.0.1", true},
+        {"ipsan", "localhost", false},
+        {"ipwildcard", "127.0.0.1", false},
+        // The host must be named in the subject alternative names, never in the common name alone.
+#ifdef _WIN32
+        // libcurl's OpenSSL back end falls back to the common name.
+        {"nosan", "localhost", false},
+        {"constrainedcn", "localhost", false},
+#endif
+        {"cnwildcard", "localhost", false},
+        {"cnpartial", "localhost", false},
+        {"cnwildcards", "a.b.test", false},
+        // A wildcard is the whole left-most label, for one label, over at least two more.
+        {"wildcard", "a.corvane.test", true},
+        {"wildcard", "b.a.corvane.test", false},
+        {"wildcard", "corvane.test", false},
+        {"suffixwildcard", "a.test", false},
+        {"partialwildcard", "localhost", false},
+        // No MD5 or SHA-1 below the root; RSA keys of 2048 bits and more, EC keys of 256 and more.
+        {"md5", "localhost", false},
+        {"sha1", "localhost", false},
+        {"viamd5ca", "localhost", false},
+        {"viasha1ca", "localhost", false},
+        {"rsa1024", "localhost", false},
+        {"ec256", "localhost", true},
+        // Every certificate of the chain that limits its use allows server authentication.
+        {"clientauth", "localhost", false},
+        {"viaclientca", "localhost", false},
+        {"viaserverca", "localhost", true},
+        // An intermediate's name constraints hold for the host.
+        {"constrainedin", "a.corvane.test", true},
+        {"constrainedout", "localhost", false},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string token = NewToken();
+        const std::string url = TlsServerUrl(c.kind, "/bytes/1000?t=" + token, c.host);
+        SCOPED_TRACE(url);
+        // Names under .test lead to the scenario server.
+        const std::string port = url.substr(url.rfind(':') + 1, url.find('/', 8) - url.rfind(':') - 1);
+        std::unique_ptr<curl_slist, void (*)(curl_slist*)> resolve(
+            curl_slist_append(nullptr, (std::string(c.host) + ":" + port + ":127.0.0.1").c_str()),
+            curl_slist_free_all);
+        const ObserverPtr observer = NewObserver();
+        ServicePtr service = PlainService(url, observer);
+        curl_easy_setopt(static_cast<CURL*>(service->GetHandle()), CURLOPT_RESOLVE, resolve.get());
+        Perform(std::move(service));
+        const std::vector<Recorded> events = observer->Events();
+        ASSERT_EQ(1u, events.size());
+        if (c.accepted)
+        {
+            EXPECT_EQ(hftp::Completed, events[0].code);
+            EXPECT_TRUE(observer->body == PatternBody(1000));
+            continue;
+        }
+        EXPECT_NE(hftp::Completed, events[0].code);
+        EXPECT_TRUE(observer->body.empty());
+        EXPECT_EQ(0, TimesSeen(token));
+    }
+}
+
+// Through a proxy the server's certificate is checked against the server's name, and an HTTPS
+// proxy's own certificate against the proxy's name. The proxy reaches names under corvane.test.
+TEST(PeerCertificate, ThroughProxiesEachPeerIsCheckedAgainstItsOwnName)
+{
+    struct Case
+    {
+        std::string proxy;
+        std::string url;
+        bool accepted;
+    };
+    const std::string http = ProxyServerAddress("http");
+    const std::string https = ProxyServerAddress("https", "localhost");
+    // The proxy's certificate names localhost, not the address.
+    const std::string misnamed = ProxyServerAddress("https", "127.0.0.1");
+    const std::string target = "/bytes/1000";
+    const Case cases[] = {
+        {http, ServerUrl(target), true},
+        {http, TlsServerUrl("trusted", target), true},
+        {http, TlsServerUrl("wildcard", target, "a.corvane.test"), true},
+        {http, TlsServerUrl("selfsigned", target), false},
+        {https, ServerUrl(target), true},
+        {https, TlsServerUrl("trusted", target), true},
+        {https, TlsServerUrl("wildcard", target, "a.corvane.test"), true},
+        {https, TlsServerUrl("othername", target), false},
+        {misnamed, ServerUrl(target), false},
+#ifndef _WIN32
+        // Under wine nothing can check the proxy's certificate once a TLS session with the server
+        // runs inside it; real Windows checks it in the handshake.
+        {misnamed, TlsServerUrl("trusted", target), false},
+#endif
+    };
+    for (const Case& c : cases)
+    {
+        const std::string token = NewToken();
+        const std::string url = c.url + "?t=" + token;
+        SCOPED_TRACE(c.proxy + " " + url);
+        hftp::ProxyInfo proxy;
+        proxy.type = c.proxy.compare(0, 6, "https:") == 0 ? CURLPROXY_HTTPS : CURLPROXY_HTTP;
+        proxy.host = c.proxy.substr(c.proxy.find("//") + 2, c.proxy.rfind(':') - c.proxy.find("//") - 2);
+        proxy.address = c.proxy;
+        const ObserverPtr observer = NewObserver();
+        Perform(ServicePtr(new hftp::detail::Service(url, observer, proxy, "", "", 0, {})));
+        const std::vector<Recorded> events = observer->Events();
+        ASSERT_EQ(1u, events.size());
+        if (c.accepted)
+        {
+            EXPECT_EQ(hftp::Completed, events[0].code);
+            EXPECT_TRUE(observer->body == PatternBody(1000));
+            continue;
+        }
+        EXPECT_EQ(hftp::AccessDenied, events[0].code);
+        EXPECT_TRUE(observer->body.empty());
+        EXPECT_EQ(0, TimesSeen(token));
     }
 }
 

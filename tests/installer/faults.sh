@@ -15,6 +15,12 @@ tls() {
   port="$(awk -v kind="$1" '$1 == kind { print $2 }' "$(dirname "$CORVANE_SERVER_FILE")/tls-ports")"
   echo "https://${3:-localhost}:${port:?no HTTPS listener for $1}$2"
 }
+# silent KIND SCHEME PATH: the address of PATH on a port of the scenario server that answers nothing.
+silent() {
+  local port
+  port="$(awk -v kind="$1" '$1 == kind { print $2 }' "$(dirname "$CORVANE_SERVER_FILE")/silent-ports")"
+  echo "$2://127.0.0.1:${port:?no silent port $1}$3"
+}
 # The form of an address that a redirect's query carries.
 escaped() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
 
@@ -80,6 +86,10 @@ SCENARIOS=(
   "$(tls trusted /bytes/1000 127.0.0.1) 0 0 0 HTTPS to an address the certificate does not name"
   "/redirect/1?to=$(escaped "$(tls selfsigned /bytes/1000)") 0 0 0 HTTP to HTTPS with a self-signed certificate"
   "$(tls trusted "/redirect/1?to=$(escaped "$SERVER/redirect/1?to=$(escaped "$(tls expired /bytes/1000)")")") 0 0 0 HTTPS to HTTP to HTTPS with an expired certificate"
+  "$(tls nosan /bytes/1000) 0 0 0 HTTPS with the host in the common name only"
+  "$(tls md5 /bytes/1000) 0 0 0 HTTPS with an MD5-signed certificate"
+  "$(tls trusted /bytes/1000 localhost.) 1 1000 0 HTTPS to a fully qualified name"
+  "$(silent unanswered http /bytes/100) 0 0 0 a host that never answers (60 s)"
 )
 
 mkdir -p "$WORK/targets"

@@ -102,6 +102,10 @@ std::string TlsServerUrl(const std::string& kind, const std::string& path, const
   return "https://" + host + ":" + std::to_string(ReadListedPort("tls-ports", kind)) + path;
 }
 
+std::string ProxyServerAddress(const std::string& kind, const std::string& host) {
+  return kind + "://" + host + ":" + std::to_string(ReadListedPort("proxy-ports", kind));
+}
+
 std::string SilentServerUrl(const std::string& kind, const std::string& scheme, const std::string& path) {
   return scheme + "://127.0.0.1:" + std::to_string(ReadListedPort("silent-ports", kind)) + path;
 }

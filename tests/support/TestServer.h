@@ -25,6 +25,10 @@ std::string PatternBody(std::size_t n, std::uint64_t offset = 0);
 std::string TlsServerUrl(const std::string& kind, const std::string& path,
                          const std::string& host = "localhost");
 
+// KIND://HOST:PORT of the scenario server's proxy (listed in proxy-ports beside the port file):
+// "http" speaks plain HTTP with its client, "https" TLS with the trusted certificate (for localhost).
+std::string ProxyServerAddress(const std::string& kind, const std::string& host = "127.0.0.1");
+
 // SCHEME://127.0.0.1:PORT + path on one of the scenario server's ports that answer nothing
 // (listed in silent-ports beside the port file): "unanswered" drops the connection's SYN, "mute"
 // accepts and never sends a byte.
