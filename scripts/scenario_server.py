@@ -829,7 +829,10 @@ class Server:
         TLS_DIR[0] = tls_dir
         # A new address for each new list: wine keeps the lists it has fetched.
         crl_url = "http://%s:%d/crl/%s" % (HOST, self.port, secrets.token_hex(8))
-        certificates = test_certificates.make(tls_dir, crl_url)
+        # Three addresses on the port that drops packets: a client that waits for each in turn
+        # waits three times as long.
+        dropped = ["http://%s:%d/%d.crl" % (HOST, self.unanswered[0].getsockname()[1], i) for i in range(3)]
+        certificates = test_certificates.make(tls_dir, crl_url, {"dropped": dropped})
         for kind, (certificate, key) in certificates.items():
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             # Weak digests and short keys are served too: the client is the one that refuses them.

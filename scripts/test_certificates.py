@@ -9,7 +9,8 @@ make(directory, crl_url) writes into `directory`:
   KIND.pem for KIND in KINDS the server certificate of each listener, then the intermediate that
                              issued it if any; made anew on every call
   revoked.crl                the test root's revocation list (DER) naming the `revoked` certificate
-`crl_url` is where the `revoked` certificate says its revocation list is served. make returns each
+`crl_url` is where the `revoked` certificate says its revocation list is served; `sources` maps the
+names that RULES use for lists of revocation list addresses to those addresses. make returns each
 kind's certificate file and key file.
 """
 
@@ -49,7 +50,8 @@ INTERMEDIATES = {
 
 # The certificates of the name and algorithm rules: kind -> (issuer, subject alternative names or
 # None for none, changes). Changes: cn (the common name, else localhost), md (the issuer's digest,
-# else sha256), key (a key of KEYS, else leaf.key), eku (else serverAuth).
+# else sha256), key (a key of KEYS, else leaf.key), eku (else serverAuth), crl (a list of make's
+# `sources` whose addresses are the certificate's revocation list addresses).
 RULES = {
     "ipsan": ("root", "IP:127.0.0.1", {}),
     "nosan": ("root", None, {}),
@@ -72,6 +74,8 @@ RULES = {
     "constrainedin": ("nameca", "DNS:a.corvane.test", {}),
     "constrainedout": ("nameca", "DNS:localhost", {}),
     "constrainedcn": ("nameca", None, {}),
+    # Its revocation lists lie on servers that drop every packet.
+    "revocationdropped": ("root", "DNS:localhost", {"crl": "dropped"}),
 }
 KINDS += tuple(RULES)
 
@@ -176,7 +180,7 @@ def issue(path, request, issuer, extensions, digest, out):
             "-extfile", config, "-extensions", "extensions")
 
 
-def make_rules(path):
+def make_rules(path, sources):
     """The certificates of RULES, with their intermediates; returns kind -> (certificate, key)."""
     for name, args in KEYS.items():
         make_key(path(name), args)
@@ -194,6 +198,8 @@ def make_rules(path):
                       "extendedKeyUsage = %s\n" % changes.get("eku", "serverAuth"))
         if names:
             extensions += "subjectAltName = " + names + "\n"
+        if "crl" in changes:
+            extensions += "crlDistributionPoints = " + ",".join("URI:" + u for u in sources[changes["crl"]]) + "\n"
         leaf = path(kind + ".leaf.pem")
         issue(path, request, issuer, extensions, changes.get("md", "sha256"), leaf)
         with open(path(kind + ".pem"), "w") as out:
@@ -204,7 +210,7 @@ def make_rules(path):
     return made
 
 
-def make(directory, crl_url):
+def make(directory, crl_url, sources):
     os.makedirs(directory, exist_ok=True)
     path = lambda name: os.path.join(directory, name)
     make_root(path("root"), "Corvane Test Root")
@@ -231,5 +237,5 @@ def make(directory, crl_url):
             "-CAcreateserial", "-out", path("unknownroot.pem"), "-days", "30",
             "-extfile", authority.config, "-extensions", "leaf", env={"LEAF_NAME": "localhost", "LEAF_CRL": ""})
     made = {kind: (path(kind + ".pem"), path("leaf.key")) for kind in KINDS if kind not in RULES}
-    made.update(make_rules(path))
+    made.update(make_rules(path, sources))
     return made

@@ -11,6 +11,7 @@
 #include <wininet.h>
 
 #include "hftp/detail/PeerCertificateCheckRules.h"
+#include "hftp/detail/PeerCertificateCheckSources.h"
 
 #include <memory>
 #include <string>
@@ -20,8 +21,13 @@ namespace detail {
 
 namespace {
 
-// A revocation list that cannot be had must not hold a download up for long.
+// Revocation lists that cannot be had must not hold a download up for long: first their servers
+// have this long to accept a connection, all of them together; then the system has this long to
+// fetch the lists, all of them together (wine does not keep to it, but does not wait long for a
+// server that answers).
+const long RevocationSourcesMilliseconds = 5000;
 const DWORD RevocationFetchMilliseconds = 10000;
+const DWORD RevocationFromCache = CERT_CHAIN_REVOCATION_CHECK_CACHE_ONLY | CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL;
 // Revocation is checked on a best-effort basis: a status that cannot be learnt passes.
 const DWORD RevocationUnknown = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
 
@@ -100,7 +106,7 @@ bool IsAddress(const std::string& host)
     return host.find(':') != std::string::npos || host.find_first_not_of("0123456789.") == std::string::npos;
 }
 
-ChainPtr BuildChain(const CERT_CONTEXT* certificate)
+ChainPtr BuildChain(const CERT_CONTEXT* certificate, DWORD revocation)
 {
     LPSTR usage[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH)};
     CERT_CHAIN_PARA para = {};
@@ -111,9 +117,21 @@ ChainPtr BuildChain(const CERT_CONTEXT* certificate)
     para.dwUrlRetrievalTimeout = RevocationFetchMilliseconds;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
     if (!CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore, &para,
-                                 CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT, nullptr, &chain))
+                                 CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT
+                                     | CERT_CHAIN_REVOCATION_ACCUMULATIVE_TIMEOUT | revocation,
+                                 nullptr, &chain))
         return nullptr;
     return ChainPtr(chain);
+}
+
+// The chain with the revocation status the system knows, or learns from servers that answer.
+ChainPtr BuildCheckedChain(const CERT_CONTEXT* certificate)
+{
+    ChainPtr chain = BuildChain(certificate, RevocationFromCache);
+    if (!chain || (chain->TrustStatus.dwErrorStatus & RevocationUnknown) == 0
+        || !PeerCertificateCheckSources::Answer(chain.get(), RevocationSourcesMilliseconds))
+        return chain;
+    return BuildChain(certificate, 0);
 }
 
 // A chain to a trusted root with no fault but an unknown revocation status. The chain's own
@@ -159,7 +177,7 @@ PeerCertificateCheck::Verdict PeerCertificateCheck::Check(CURL* handle, bool sec
     const std::string host = NormalHost(secure ? FetchedHost(handle) : tlsProxy);
     if (!certificate || host.empty())
         return Refused;
-    const ChainPtr chain = BuildChain(certificate.get());
+    const ChainPtr chain = BuildCheckedChain(certificate.get());
     return chain && IsSound(chain.get()) && MeetsServerPolicy(chain.get(), host)
                    && PeerCertificateCheckRules::Admit(chain.get(), host)
                ? Trusted

@@ -85,6 +85,9 @@ TEST(PeerCertificate, TrustedServersDeliverExactBytesAlsoAcrossRedirects)
         TlsServerUrl("trusted", "/bytes/300000?mode=chunked&chunk=7000"),
         // Its revocation list cannot be fetched: revocation is checked on a best-effort basis.
         TlsServerUrl("revocationoffline", "/bytes/300000"),
+        // Its revocation servers drop every packet: the check gives up on them within its bound
+        // (a system waiting for each in turn would outlast the test's time limit).
+        TlsServerUrl("revocationdropped", "/bytes/300000"),
         ServerUrl(RedirectTo(TlsServerUrl("trusted", "/bytes/300000"))),
         TlsServerUrl("trusted", RedirectTo(TlsServerUrl("revocationoffline", "/bytes/300000"))),
     };
