@@ -6,28 +6,27 @@
 namespace hftp {
 namespace detail {
 
-// Checks the certificate of the server a transfer is connected to, before a request goes out
-// on the connection, against the system's trusted roots and the host of the address about to
-// be fetched (after redirects, the one of this hop). libcurl's Windows TLS back end leaves that
-// check to the system's TLS layer, which does not make it everywhere (wine's does not), and the
-// system's rules are looser than a browser's; libcurl's other back ends make the check in the
-// handshake, and there this one has nothing to add.
+// Checks the certificate of the peer a transfer is connected to, before a request goes out on
+// the connection, against the system's trusted roots and the peer's name: the host of the
+// address about to be fetched (after redirects, the one of this hop), or an HTTPS proxy's.
+// libcurl's Windows TLS back end leaves that check to the system's TLS layer, which does not
+// make it everywhere (wine's does not), and the system's rules are looser than a browser's;
+// libcurl's other back ends make the check in the handshake, and there this one has nothing
+// to add.
 class PeerCertificateCheck
 {
 public:
     enum Verdict
     {
-        // A plain HTTP hop, or a TLS session that libcurl has checked itself.
+        // A plain HTTP connection, or a TLS session that libcurl has checked itself.
         NothingToCheck,
         Trusted,
         Refused
     };
 
-    // `secure`: the hop goes to an https address, so a TLS session with its server must be
-    // there to check, against the host of that address. Otherwise `tlsProxy`, when not empty,
-    // is the host of the HTTPS proxy the request goes through: the only TLS session is the one
-    // with the proxy, checked against that name.
-    static Verdict Check(CURL* handle, bool secure, const std::string& tlsProxy);
+    // `tls`: the connection speaks TLS with the peer named `host` (the server of an https hop,
+    // otherwise an HTTPS proxy), so a TLS session with it must be there to check.
+    static Verdict Check(CURL* handle, bool tls, const std::string& host);
 };
 
 } // namespace detail

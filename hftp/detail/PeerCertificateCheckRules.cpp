@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace hftp {
 namespace detail {
@@ -20,12 +19,12 @@ const char* const StrongSignatures[] = {
 const char* const RsaKey = "1.2.840.113549.1.1.1";
 const char* const EcKey = "1.2.840.10045.2.1";
 const DWORD SmallestRsaKeyBits = 2048;
-// The curves of EC keys of at least 256 bits, as the key's parameters encode them: P-256,
-// P-384, P-521.
-const std::vector<unsigned char> StrongCurves[] = {
-    {0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07},
-    {0x06, 0x05, 0x2B, 0x81, 0x04, 0x00, 0x22},
-    {0x06, 0x05, 0x2B, 0x81, 0x04, 0x00, 0x23},
+// The curves of EC keys of at least 256 bits, as the key's parameters encode them (a length,
+// then the encoding): P-256, P-384, P-521.
+const unsigned char StrongCurves[][11] = {
+    {10, 0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07},
+    {7, 0x06, 0x05, 0x2B, 0x81, 0x04, 0x00, 0x22},
+    {7, 0x06, 0x05, 0x2B, 0x81, 0x04, 0x00, 0x23},
 };
 const char* const AnyExtendedKeyUsage = "2.5.29.37.0";
 
@@ -34,25 +33,22 @@ struct LocalRelease
     void operator()(void* memory) const { LocalFree(memory); }
 };
 
-// The decoded extension of that kind, or null when the certificate has none or it cannot be read.
-template <typename Info>
-std::unique_ptr<Info, LocalRelease> Extension(const CERT_CONTEXT* certificate, const char* oid, LPCSTR type)
+typedef std::unique_ptr<void, LocalRelease> Decoded;
+
+// Whether the certificate has an extension of that kind; `decoded` then holds it, or null when
+// it cannot be read.
+bool FindExtension(const CERT_CONTEXT* certificate, const char* oid, LPCSTR type, Decoded& decoded)
 {
     const CERT_INFO* info = certificate->pCertInfo;
     const CERT_EXTENSION* extension = CertFindExtension(oid, info->cExtension, info->rgExtension);
-    void* decoded = nullptr;
+    void* value = nullptr;
     DWORD size = 0;
-    if (!extension
-        || !CryptDecodeObjectEx(X509_ASN_ENCODING, type, extension->Value.pbData, extension->Value.cbData,
-                                CRYPT_DECODE_ALLOC_FLAG, nullptr, &decoded, &size))
-        return nullptr;
-    return std::unique_ptr<Info, LocalRelease>(static_cast<Info*>(decoded));
-}
-
-bool HasExtension(const CERT_CONTEXT* certificate, const char* oid)
-{
-    const CERT_INFO* info = certificate->pCertInfo;
-    return CertFindExtension(oid, info->cExtension, info->rgExtension) != nullptr;
+    if (!extension)
+        return false;
+    if (CryptDecodeObjectEx(X509_ASN_ENCODING, type, extension->Value.pbData, extension->Value.cbData,
+                            CRYPT_DECODE_ALLOC_FLAG, nullptr, &value, &size))
+        decoded.reset(value);
+    return true;
 }
 
 // Host names are ASCII (libcurl sends no other); a name with anything else matches nothing.
@@ -75,14 +71,14 @@ bool EndsWith(const std::string& text, const std::string& end)
 }
 
 // The address of a host that is an IPv4 or IPv6 address; empty for a name.
-std::vector<unsigned char> AddressOf(const std::string& host)
+std::string AddressOf(const std::string& host)
 {
-    unsigned char address[16];
+    char address[16];
     if (inet_pton(AF_INET, host.c_str(), address) == 1)
-        return std::vector<unsigned char>(address, address + 4);
+        return std::string(address, 4);
     if (inet_pton(AF_INET6, host.c_str(), address) == 1)
-        return std::vector<unsigned char>(address, address + 16);
-    return std::vector<unsigned char>();
+        return std::string(address, 16);
+    return std::string();
 }
 
 // A wildcard only as the whole left-most label, standing for exactly one label, over at least
@@ -102,16 +98,18 @@ bool NameMatches(const std::string& host, std::string pattern)
         && dot != std::string::npos && host.compare(dot, std::string::npos, base) == 0;
 }
 
-bool AddressMatches(const std::vector<unsigned char>& address, const CRYPT_DATA_BLOB& entry)
+bool AddressMatches(const std::string& address, const CRYPT_DATA_BLOB& entry)
 {
     return entry.cbData == address.size() && std::memcmp(entry.pbData, address.data(), address.size()) == 0;
 }
 
 // The host must be named in the subject alternative names: a common name is not enough. An
 // address matches only address entries, a name only name entries.
-bool NamesHost(const CERT_CONTEXT* leaf, const std::string& host, const std::vector<unsigned char>& address)
+bool NamesHost(const CERT_CONTEXT* leaf, const std::string& host, const std::string& address)
 {
-    const auto names = Extension<CERT_ALT_NAME_INFO>(leaf, szOID_SUBJECT_ALT_NAME2, X509_ALTERNATE_NAME);
+    Decoded decoded;
+    FindExtension(leaf, szOID_SUBJECT_ALT_NAME2, X509_ALTERNATE_NAME, decoded);
+    const CERT_ALT_NAME_INFO* names = static_cast<const CERT_ALT_NAME_INFO*>(decoded.get());
     if (!names)
         return false;
     for (DWORD i = 0; i < names->cAltEntry; ++i)
@@ -136,18 +134,31 @@ bool IsStrongSignature(const CERT_CONTEXT* certificate)
     return false;
 }
 
+// The modulus length of an RSA key; 0 when the key cannot be read.
+DWORD RsaKeyBits(const CRYPT_BIT_BLOB& key)
+{
+    void* decoded = nullptr;
+    DWORD size = 0;
+    if (!CryptDecodeObjectEx(X509_ASN_ENCODING, RSA_CSP_PUBLICKEYBLOB, key.pbData, key.cbData,
+                             CRYPT_DECODE_ALLOC_FLAG, nullptr, &decoded, &size))
+        return 0;
+    const Decoded blob(decoded);
+    if (size < sizeof(PUBLICKEYSTRUC) + sizeof(RSAPUBKEY))
+        return 0;
+    return reinterpret_cast<const RSAPUBKEY*>(static_cast<const char*>(decoded) + sizeof(PUBLICKEYSTRUC))->bitlen;
+}
+
 bool IsStrongKey(const CERT_CONTEXT* certificate)
 {
     const CERT_PUBLIC_KEY_INFO& key = certificate->pCertInfo->SubjectPublicKeyInfo;
     const char* oid = key.Algorithm.pszObjId;
     if (oid && std::strcmp(oid, RsaKey) == 0)
-        return CertGetPublicKeyLength(X509_ASN_ENCODING, const_cast<CERT_PUBLIC_KEY_INFO*>(&key))
-            >= SmallestRsaKeyBits;
+        return RsaKeyBits(key.PublicKey) >= SmallestRsaKeyBits;
     if (!oid || std::strcmp(oid, EcKey) != 0)
         return false;
     const CRYPT_OBJID_BLOB& curve = key.Algorithm.Parameters;
-    for (const std::vector<unsigned char>& strong : StrongCurves)
-        if (curve.cbData == strong.size() && std::memcmp(curve.pbData, strong.data(), strong.size()) == 0)
+    for (const unsigned char* strong : StrongCurves)
+        if (curve.cbData == strong[0] && std::memcmp(curve.pbData, strong + 1, strong[0]) == 0)
             return true;
     return false;
 }
@@ -155,9 +166,10 @@ bool IsStrongKey(const CERT_CONTEXT* certificate)
 // A certificate that limits its extended key usage must allow server authentication.
 bool AllowsServerUse(const CERT_CONTEXT* certificate)
 {
-    if (!HasExtension(certificate, szOID_ENHANCED_KEY_USAGE))
+    Decoded decoded;
+    if (!FindExtension(certificate, szOID_ENHANCED_KEY_USAGE, X509_ENHANCED_KEY_USAGE, decoded))
         return true;
-    const auto usage = Extension<CERT_ENHKEY_USAGE>(certificate, szOID_ENHANCED_KEY_USAGE, X509_ENHANCED_KEY_USAGE);
+    const CERT_ENHKEY_USAGE* usage = static_cast<const CERT_ENHKEY_USAGE*>(decoded.get());
     if (!usage)
         return false;
     for (DWORD i = 0; i < usage->cUsageIdentifier; ++i)
@@ -181,28 +193,28 @@ bool InNameSubtree(const std::string& host, const std::string& subtree)
 }
 
 // An address subtree is an address followed by its mask.
-bool InAddressSubtree(const std::vector<unsigned char>& address, const CRYPT_DATA_BLOB& subtree)
+bool InAddressSubtree(const std::string& address, const CRYPT_DATA_BLOB& subtree)
 {
     if (subtree.cbData != 2 * address.size())
         return false;
     for (std::size_t i = 0; i < address.size(); ++i)
     {
         const unsigned char mask = subtree.pbData[address.size() + i];
-        if ((address[i] & mask) != (subtree.pbData[i] & mask))
+        if ((static_cast<unsigned char>(address[i]) & mask) != (subtree.pbData[i] & mask))
             return false;
     }
     return true;
 }
 
 // Whether a subtree is of the host's kind: a name, or an address of its family.
-bool OfKind(const CERT_ALT_NAME_ENTRY& base, const std::vector<unsigned char>& address)
+bool OfKind(const CERT_ALT_NAME_ENTRY& base, const std::string& address)
 {
     if (address.empty())
         return base.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME;
     return base.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS && base.IPAddress.cbData == 2 * address.size();
 }
 
-bool InSubtree(const CERT_ALT_NAME_ENTRY& base, const std::string& host, const std::vector<unsigned char>& address)
+bool InSubtree(const CERT_ALT_NAME_ENTRY& base, const std::string& host, const std::string& address)
 {
     if (address.empty())
         return InNameSubtree(host, LowerAscii(base.pwszDNSName));
@@ -212,12 +224,12 @@ bool InSubtree(const CERT_ALT_NAME_ENTRY& base, const std::string& host, const s
 // The host lies in one of the permitted subtrees of its kind, if there are any, and in none of
 // the excluded ones.
 bool ConstraintsAdmit(const CERT_CONTEXT* authority, const std::string& host,
-                      const std::vector<unsigned char>& address)
+                      const std::string& address)
 {
-    if (!HasExtension(authority, szOID_NAME_CONSTRAINTS))
+    Decoded decoded;
+    if (!FindExtension(authority, szOID_NAME_CONSTRAINTS, X509_NAME_CONSTRAINTS, decoded))
         return true;
-    const auto constraints =
-        Extension<CERT_NAME_CONSTRAINTS_INFO>(authority, szOID_NAME_CONSTRAINTS, X509_NAME_CONSTRAINTS);
+    const CERT_NAME_CONSTRAINTS_INFO* constraints = static_cast<const CERT_NAME_CONSTRAINTS_INFO*>(decoded.get());
     if (!constraints)
         return false;
     bool permittedOfKind = false;
@@ -248,7 +260,7 @@ bool PeerCertificateCheckRules::Admit(const CERT_CHAIN_CONTEXT* chain, const std
     if (chain->cChain == 0 || chain->rgpChain[0]->cElement == 0)
         return false;
     const CERT_SIMPLE_CHAIN& path = *chain->rgpChain[0];
-    const std::vector<unsigned char> address = AddressOf(host);
+    const std::string address = AddressOf(host);
     if (!NamesHost(path.rgpElement[0]->pCertContext, host, address))
         return false;
     for (DWORD i = 0; i < path.cElement; ++i)

@@ -1,14 +1,11 @@
 #include "hftp/detail/PeerCertificateCheck.h"
 
-#include "tools/StringTools.h"
-
 #define CERT_CHAIN_PARA_HAS_EXTRA_FIELDS
 #define SECURITY_WIN32
 #include <windows.h>
 #include <wincrypt.h>
 #include <security.h>
 #include <schannel.h>
-#include <wininet.h>
 
 #include "hftp/detail/PeerCertificateCheckRules.h"
 #include "hftp/detail/PeerCertificateCheckSources.h"
@@ -38,14 +35,6 @@ struct CertificateRelease
 struct ChainRelease
 {
     void operator()(const CERT_CHAIN_CONTEXT* chain) const { CertFreeCertificateChain(chain); }
-};
-struct UrlRelease
-{
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct TextRelease
-{
-    void operator()(char* text) const { curl_free(text); }
 };
 
 typedef std::unique_ptr<const CERT_CONTEXT, CertificateRelease> CertificatePtr;
@@ -86,26 +75,6 @@ std::string NormalHost(std::string host)
     return host;
 }
 
-// The host of the address being fetched; empty when there is none.
-std::string FetchedHost(CURL* handle)
-{
-    char* address = nullptr;
-    std::unique_ptr<CURLU, UrlRelease> url(curl_url());
-    if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &address) != CURLE_OK || !address || !url)
-        return std::string();
-    char* host = nullptr;
-    if (curl_url_set(url.get(), CURLUPART_URL, address, 0) != CURLUE_OK
-        || curl_url_get(url.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
-        return std::string();
-    const std::unique_ptr<char, TextRelease> hostHolder(host);
-    return host;
-}
-
-bool IsAddress(const std::string& host)
-{
-    return host.find(':') != std::string::npos || host.find_first_not_of("0123456789.") == std::string::npos;
-}
-
 ChainPtr BuildChain(const CERT_CONTEXT* certificate, DWORD revocation)
 {
     LPSTR usage[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH)};
@@ -134,54 +103,29 @@ ChainPtr BuildCheckedChain(const CERT_CONTEXT* certificate)
     return BuildChain(certificate, 0);
 }
 
-// A chain to a trusted root with no fault but an unknown revocation status. The chain's own
-// status is read because wine's SSL policy passes a chain that ends short of any root.
+// A chain to a trusted root with no fault but an unknown revocation status. The names and the
+// rest are PeerCertificateCheckRules' to judge: the system's SSL policy asks less of them.
 bool IsSound(const CERT_CHAIN_CONTEXT* chain)
 {
     return (chain->TrustStatus.dwErrorStatus & ~RevocationUnknown) == 0;
 }
 
-// The system's SSL policy for a server of that name, the revocation status left to IsSound
-// (wine's policy fails an unknown status whatever the policy's flags say). An address is left
-// to PeerCertificateCheckRules: wine's policy matches names only.
-bool MeetsServerPolicy(const CERT_CHAIN_CONTEXT* chain, const std::string& host)
-{
-    std::wstring name;
-    if (!IsAddress(host) && !Tools::StringTools::Utf8ToWide(host, name))
-        return false;
-    SSL_EXTRA_CERT_CHAIN_POLICY_PARA server = {};
-    server.cbSize = sizeof(server);
-    server.dwAuthType = AUTHTYPE_SERVER;
-    server.fdwChecks = SECURITY_FLAG_IGNORE_REVOCATION;
-    server.pwszServerName = name.empty() ? nullptr : const_cast<wchar_t*>(name.c_str());
-    CERT_CHAIN_POLICY_PARA policy = {};
-    policy.cbSize = sizeof(policy);
-    policy.pvExtraPolicyPara = &server;
-    CERT_CHAIN_POLICY_STATUS status = {};
-    status.cbSize = sizeof(status);
-    return CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status)
-        && status.dwError == 0;
-}
-
 } // namespace
 
-PeerCertificateCheck::Verdict PeerCertificateCheck::Check(CURL* handle, bool secure, const std::string& tlsProxy)
+PeerCertificateCheck::Verdict PeerCertificateCheck::Check(CURL* handle, bool tls, const std::string& host)
 {
-    if (!secure && tlsProxy.empty())
+    if (!tls)
         return NothingToCheck;
-    // A TLS hop with no TLS session to look at is not taken on trust.
+    // A TLS peer with no TLS session to look at is not taken on trust.
     CtxtHandle* context = SchannelContext(handle);
     if (!context)
         return Refused;
     const CertificatePtr certificate = ServerCertificate(context);
-    const std::string host = NormalHost(secure ? FetchedHost(handle) : tlsProxy);
-    if (!certificate || host.empty())
+    const std::string name = NormalHost(host);
+    if (!certificate || name.empty())
         return Refused;
     const ChainPtr chain = BuildCheckedChain(certificate.get());
-    return chain && IsSound(chain.get()) && MeetsServerPolicy(chain.get(), host)
-                   && PeerCertificateCheckRules::Admit(chain.get(), host)
-               ? Trusted
-               : Refused;
+    return chain && IsSound(chain.get()) && PeerCertificateCheckRules::Admit(chain.get(), name) ? Trusted : Refused;
 }
 
 } // namespace detail

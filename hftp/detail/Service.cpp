@@ -34,19 +34,31 @@ struct TextRelease
     void operator()(char* text) const { curl_free(text); }
 };
 
-// Whether the address libcurl is about to send a request to is an https one.
-bool IsHttpsAddress(CURL* handle)
+// Where libcurl is about to send a request: whether over https, and the host.
+struct Hop
 {
+    bool secure = false;
+    std::string host;
+};
+
+Hop NextHop(CURL* handle)
+{
+    Hop hop;
     char* address = nullptr;
-    std::unique_ptr<CURLU, UrlRelease> url(curl_url());
+    const std::unique_ptr<CURLU, UrlRelease> url(curl_url());
     if (!url || curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &address) != CURLE_OK || !address
         || curl_url_set(url.get(), CURLUPART_URL, address, 0) != CURLUE_OK)
-        return false;
+        return hop;
     char* scheme = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
-        return false;
+    char* host = nullptr;
+    curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0);
+    curl_url_get(url.get(), CURLUPART_HOST, &host, 0);
     const std::unique_ptr<char, TextRelease> schemeHolder(scheme);
-    return curl_strequal(scheme, "https") != 0;
+    const std::unique_ptr<char, TextRelease> hostHolder(host);
+    // An address that cannot be read is taken as an https one, whose host is then unknown.
+    hop.secure = !scheme || curl_strequal(scheme, "https") != 0;
+    hop.host = host ? host : "";
+    return hop;
 }
 
 } // namespace
@@ -344,31 +356,29 @@ bool Service::AcceptRequest()
 {
     if (released)
         return false;
-    const bool secure = IsSecureHop();
-    if (secureChain && !secure)
+    const Hop hop = NextHop(handle.get());
+    if (secureChain && !hop.secure)
     {
         insecureRedirect = true;
         finished = true;
         return false;
     }
-    secureChain = secureChain || secure;
-    if (PeerCertificateCheck::Check(handle.get(), secure, TlsProxyHost()) != PeerCertificateCheck::Refused)
+    secureChain = secureChain || hop.secure;
+    // Over plain HTTP the only TLS peer there can be is an HTTPS proxy.
+    const bool tls = hop.secure || IsTlsProxy();
+    if (PeerCertificateCheck::Check(handle.get(), tls, hop.secure ? hop.host : proxy.host)
+        != PeerCertificateCheck::Refused)
         return true;
     peerRefused = true;
     finished = true;
     return false;
 }
 
-bool Service::IsSecureHop() const
+// Whether the client speaks TLS with its proxy.
+bool Service::IsTlsProxy() const
 {
-    return IsHttpsAddress(handle.get());
-}
-
-// The host of the proxy when the client speaks TLS with it; empty otherwise.
-std::string Service::TlsProxyHost() const
-{
-    const bool https = proxy.type == CURLPROXY_HTTPS || curl_strnequal(proxy.address.c_str(), "https://", 8);
-    return https ? proxy.host : std::string();
+    return !proxy.host.empty()
+        && (proxy.type == CURLPROXY_HTTPS || curl_strnequal(proxy.address.c_str(), "https://", 8));
 }
 
 int Service::FinalEvent(CURLcode result) const

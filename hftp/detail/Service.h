@@ -103,8 +103,7 @@ private:
     static int BeforeRequest(void* service, char* peerAddress, char* localAddress, int peerPort,
                              int localPort);
     bool AcceptRequest();
-    bool IsSecureHop() const;
-    std::string TlsProxyHost() const;
+    bool IsTlsProxy() const;
     CURLcode ReportedResult(CURLcode result) const;
 
     // Header handling (HeaderCallback.cpp).
