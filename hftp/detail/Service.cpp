@@ -34,10 +34,11 @@ struct TextRelease
     void operator()(char* text) const { curl_free(text); }
 };
 
-// Where libcurl is about to send a request: whether over https, and the host.
+// Where libcurl is about to send a request: whether over https, and the host. An address that
+// cannot be read counts as an https one whose host is unknown.
 struct Hop
 {
-    bool secure = false;
+    bool secure = true;
     std::string host;
 };
 
@@ -55,7 +56,6 @@ Hop NextHop(CURL* handle)
     curl_url_get(url.get(), CURLUPART_HOST, &host, 0);
     const std::unique_ptr<char, TextRelease> schemeHolder(scheme);
     const std::unique_ptr<char, TextRelease> hostHolder(host);
-    // An address that cannot be read is taken as an https one, whose host is then unknown.
     hop.secure = !scheme || curl_strequal(scheme, "https") != 0;
     hop.host = host ? host : "";
     return hop;
