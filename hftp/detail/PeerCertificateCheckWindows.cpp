@@ -93,12 +93,13 @@ ChainPtr BuildChain(const CERT_CONTEXT* certificate, DWORD revocation)
     return ChainPtr(chain);
 }
 
-// The chain with the revocation status the system knows, or learns from servers that answer.
+// The chain with its revocation status, when the servers it comes from answer; otherwise with
+// what the system has at hand. A chain built from the cache only names those servers: its status
+// is not to be trusted (wine's passed a revoked certificate whose list it had fetched before).
 ChainPtr BuildCheckedChain(const CERT_CONTEXT* certificate)
 {
     ChainPtr chain = BuildChain(certificate, RevocationFromCache);
-    if (!chain || (chain->TrustStatus.dwErrorStatus & RevocationUnknown) == 0
-        || !PeerCertificateCheckSources::Answer(chain.get(), RevocationSourcesMilliseconds))
+    if (!chain || !PeerCertificateCheckSources::Answer(chain.get(), RevocationSourcesMilliseconds))
         return chain;
     return BuildChain(certificate, 0);
 }

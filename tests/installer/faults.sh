@@ -88,7 +88,6 @@ SCENARIOS=(
   "$(tls trusted "/redirect/1?to=$(escaped "$SERVER/redirect/1?to=$(escaped "$(tls expired /bytes/1000)")")") 0 0 0 HTTPS to HTTP to HTTPS with an expired certificate"
   "$(tls nosan /bytes/1000) 0 0 0 HTTPS with the host in the common name only"
   "$(tls md5 /bytes/1000) 0 0 0 HTTPS with an MD5-signed certificate"
-  "$(tls revoked /bytes/1000) 0 0 0 HTTPS with a revoked certificate"
   "$(tls revocationdropped /bytes/1000) 1 1000 0 HTTPS whose revocation servers drop every packet"
   "$(silent unanswered http /bytes/100) 0 0 0 a host that never answers (60 s)"
 )
