@@ -19,6 +19,7 @@ const wchar_t* const ReasonCannotWrite = L"Cannot write file";
 const wchar_t* const ReasonNoNetwork = L"No network";
 const wchar_t* const ReasonBroken = L"Connection broken";
 const wchar_t* const ReasonHttpPrefix = L"HTTP ";
+const wchar_t* const ReasonInsecureRedirect = L"Insecure redirect";
 
 struct CurlReason
 {
@@ -58,6 +59,10 @@ std::wstring DescribeOutcome(const TransferOutcome& outcome)
 {
     if (outcome.writeFailed)
         return ReasonCannotWrite;
+    // The transfer library refuses a redirect from HTTPS to plain HTTP with this pair alone.
+    if (outcome.eventCode == hftp::AccessDenied && outcome.curlCode &&
+        *outcome.curlCode == CURLE_UNSUPPORTED_PROTOCOL)
+        return ReasonInsecureRedirect;
     if (outcome.curlCode && *outcome.curlCode != CURLE_OK)
         if (const wchar_t* text = FindCurlReason(*outcome.curlCode))
             return text;

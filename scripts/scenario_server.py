@@ -10,6 +10,18 @@ without requests. The request path picks a scenario; every scenario ends by itse
 With --tls-dir it also serves the same scenarios over HTTPS, one port for each kind of
 certificate that test_certificates.py makes in CERTS; DIR/tls-ports lists "KIND PORT" lines.
 
+Two more ports answer nothing at all; DIR/silent-ports lists them as "KIND PORT" lines:
+  unanswered                a listener whose backlog is full: connecting there is neither
+                            accepted nor refused, the SYN is dropped
+  mute                      accepts, reads and discards whatever comes, never sends a byte
+                            (a TLS handshake or a request there waits for ever)
+
+A proxy to this server's own listeners (targets 127.0.0.1, localhost and names under corvane.test,
+all taken as 127.0.0.1; anything else is answered 403 and never looked up) listens on two more ports, listed in DIR/proxy-ports as "KIND PORT" lines: `http`
+speaks plain HTTP to the client, `https` TLS with the `trusted` certificate. It forwards a request
+in absolute form (one per connection) and tunnels a CONNECT. PROXY_ADMITS decides whether a
+request may pass (to answer 407 for proxy authentication, for instance).
+
   /bytes/N                  N bytes with Content-Length (byte i is i % 251)
   /bytes/N?mode=close       no Content-Length, the connection closes after the body
   /bytes/N?mode=chunked     chunked body (chunk=SIZE sets the chunk size)
@@ -53,6 +65,8 @@ Hostile answers (each ends by closing the connection unless told otherwise):
                             as Content-Encoding: deflate; corrupt=1: broken deflate data)
   /trickle/N?delay=MS       N bytes, each sent on its own, MS milliseconds apart (default 1)
   /crl/ANY                  the test root's revocation list (with --tls-dir)
+  /seen?token=T             how many other connections, on any listener, received T: in their
+                            bytes, or in a Basic credential (the body is the count and a line end)
 
 A new scenario is a function `scenario(request, reply)` that answers through `reply`
 (or writes anything to `reply.sock`) and returns KEEP or CLOSE, plus an entry in
@@ -60,6 +74,8 @@ SCENARIOS under the first path segment.
 """
 
 import argparse
+import base64
+import collections
 import gzip
 import os
 import re
@@ -109,12 +125,16 @@ class Request:
         self.version = version
         self.headers = headers
         self.raw = raw
+        # What the connection the request came on received (a Record), once read off one.
+        self.record = None
         parts = urlsplit(target)
         self.segments = [s for s in parts.path.split("/") if s]
         self.query = parse_qsl(parts.query, keep_blank_values=True, encoding="latin-1")
 
     def retarget(self, target):
-        return Request(self.method, target, self.version, self.headers, self.raw)
+        request = Request(self.method, target, self.version, self.headers, self.raw)
+        request.record = self.record
+        return request
 
     def header(self, name):
         return find_header(self.headers, name)
@@ -616,7 +636,41 @@ def scenario_crl(request, reply):
         return reply.simple(200, f.read(), content_type="application/pkix-crl")
 
 
+# What the latest connections received, each up to RECORDED_BYTES, for /seen.
+RECORDED_CONNECTIONS = 4096
+RECORDED_BYTES = 64 * 1024
+RECORDS = collections.deque(maxlen=RECORDED_CONNECTIONS)
+RECORDS_LOCK = threading.Lock()
+BASIC_CREDENTIAL = re.compile(rb"Authorization:\s*Basic\s+([A-Za-z0-9+/=]+)", re.IGNORECASE)
+
+
+class Record:
+    def __init__(self):
+        self.data = bytearray()
+        with RECORDS_LOCK:
+            RECORDS.append(self)
+
+    def add(self, data):
+        self.data += data[:RECORDED_BYTES - len(self.data)]
+
+    def holds(self, token):
+        data = bytes(self.data)
+        credentials = [base64.b64decode(c + b"==", validate=False) for c in BASIC_CREDENTIAL.findall(data)]
+        return any(token in text for text in [data] + credentials)
+
+
+def scenario_seen(request, reply):
+    token = request.query_value("token", "").encode("latin-1")
+    if not token:
+        raise BadRequest(400, "token is missing")
+    with RECORDS_LOCK:
+        records = [r for r in RECORDS if r is not request.record]
+    count = sum(1 for r in records if r.holds(token))
+    return reply.simple(200, b"%d\n" % count)
+
+
 SCENARIOS = {
+    "seen": scenario_seen,
     "crl": scenario_crl,
     "bytes": scenario_bytes,
     "timed": scenario_timed,
@@ -659,11 +713,13 @@ class Connection:
     def __init__(self, sock):
         self.sock = sock
         self.buffer = b""
+        self.record = Record()
 
     def fill(self):
         data = self.sock.recv(256 * 1024)
         if not data:
             raise EOFError
+        self.record.add(data)
         self.buffer += data
 
     def take(self, count):
@@ -733,7 +789,9 @@ class Connection:
             if not colon:
                 raise BadRequest(400, "bad header line")
             headers.append((name.strip(), value.strip()))
-        return Request(parts[0], parts[1], parts[2], headers, head + self.read_body(headers))
+        request = Request(parts[0], parts[1], parts[2], headers, head + self.read_body(headers))
+        request.record = self.record
+        return request
 
 
 def open_listener():
@@ -744,6 +802,107 @@ def open_listener():
     return listener
 
 
+def open_unanswered_listener():
+    """A listener that never accepts, with its backlog filled by connections of its own: the
+    kernel drops every further SYN, so a client waits as it would for a host that is gone.
+    Returns the listener and the sockets that fill it, which must stay open."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind((HOST, 0))
+    listener.listen(0)
+    fillers = []
+    for _ in range(2):
+        filler = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        filler.setblocking(False)
+        try:
+            filler.connect(listener.getsockname())
+        except BlockingIOError:
+            pass
+        fillers.append(filler)
+    return listener, fillers
+
+
+PROXY_TARGETS = ("127.0.0.1", "localhost")
+RELAY_BYTES = 64 * 1024
+
+
+def proxy_admits_all(request, connection):
+    """Whether the proxy lets the request pass; when not, it has answered the client itself."""
+    return True
+
+
+PROXY_ADMITS = [proxy_admits_all]
+
+
+def relay(one, other):
+    """Copies bytes both ways until either side closes or the scenario limit passes."""
+    deadline = time.monotonic() + SCENARIO_LIMIT_SECONDS
+    while time.monotonic() < deadline:
+        readable, _, _ = select.select([one, other], [], [], HOUSEKEEPING_SECONDS)
+        for source in readable:
+            data = source.recv(RELAY_BYTES)
+            if not data:
+                return
+            (other if source is one else one).sendall(data)
+
+
+def proxy_target(text, default_port):
+    """(host, port) of an authority on this machine; BadRequest(403) for any other."""
+    host, _, port = text.rpartition(":") if re.fullmatch(r".*:[0-9]+", text) else (text, "", "")
+    host = host.strip("[]")
+    if host.lower() not in PROXY_TARGETS and not host.lower().endswith(".corvane.test"):
+        raise BadRequest(403, "this proxy reaches only its own machine")
+    return HOST, int(port) if port else default_port
+
+
+def proxy_one(connection):
+    request = connection.read_request()
+    if not PROXY_ADMITS[0](request, connection):
+        return
+    if request.method == "CONNECT":
+        with socket.create_connection(proxy_target(request.target, 443), timeout=SOCKET_TIMEOUT_SECONDS) as origin:
+            connection.sock.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+            if connection.buffer:
+                origin.sendall(connection.buffer)
+            relay(connection.sock, origin)
+        return
+    parts = urlsplit(request.target)
+    if parts.scheme != "http":
+        raise BadRequest(400, "not a request in absolute form")
+    path = (parts.path or "/") + ("?" + parts.query if parts.query else "")
+    headers = [(n, v) for n, v in request.headers
+               if not n.lower().startswith("proxy-") and n.lower() != "connection"] + [("Connection", "close")]
+    head, _, body = request.raw.partition(b"\r\n\r\n")
+    text = "%s %s %s\r\n" % (request.method, path, request.version) + "".join("%s: %s\r\n" % h for h in headers)
+    with socket.create_connection(proxy_target(parts.netloc, 80), timeout=SOCKET_TIMEOUT_SECONDS) as origin:
+        origin.sendall(text.encode("latin-1") + b"\r\n" + body)
+        relay(connection.sock, origin)
+
+
+def serve_proxy(sock, context=None):
+    if context is not None:
+        sock = Server.secure(sock, context)
+        if sock is None:
+            return
+    with sock:
+        sock.settimeout(SOCKET_TIMEOUT_SECONDS)
+        connection = Connection(sock)
+        try:
+            proxy_one(connection)
+        except BadRequest as error:
+            refuse(sock, error)
+        except (OSError, EOFError):
+            pass
+
+
+def swallow(sock, context=None):
+    """Reads and discards until the peer closes or the scenario limit passes; sends nothing."""
+    with sock:
+        try:
+            wait_for_peer_close(sock, SCENARIO_LIMIT_SECONDS)
+        except OSError:
+            pass
+
+
 class Server:
     def __init__(self, state_dir, tls_dir):
         self.state_dir = state_dir
@@ -751,6 +910,9 @@ class Server:
         self.listener = open_listener()
         self.port = self.listener.getsockname()[1]
         self.tls_listeners = {}
+        self.unanswered = open_unanswered_listener()
+        self.mute = open_listener()
+        self.proxies = {"http": (open_listener(), None)}
         if tls_dir:
             self.open_tls_listeners(tls_dir)
 
@@ -760,16 +922,26 @@ class Server:
         TLS_DIR[0] = tls_dir
         # A new address for each new list: wine keeps the lists it has fetched.
         crl_url = "http://%s:%d/crl/%s" % (HOST, self.port, secrets.token_hex(8))
-        certificates = test_certificates.make(tls_dir, crl_url)
-        for kind, certificate in certificates.items():
+        # Three addresses on the port that drops packets: a client that waits for each in turn
+        # waits three times as long.
+        dropped = ["http://%s:%d/%d.crl" % (HOST, self.unanswered[0].getsockname()[1], i) for i in range(3)]
+        certificates = test_certificates.make(tls_dir, crl_url, {"dropped": dropped})
+        for kind, (certificate, key) in certificates.items():
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-            context.load_cert_chain(certificate, os.path.join(tls_dir, "leaf.key"))
+            # Weak digests and short keys are served too: the client is the one that refuses them.
+            context.set_ciphers("DEFAULT:@SECLEVEL=0")
+            context.load_cert_chain(certificate, key)
             self.tls_listeners[kind] = (open_listener(), context)
+        self.proxies["https"] = (open_listener(), self.tls_listeners["trusted"][1])
 
     def publish(self):
         ports = "".join("%s %d\n" % (kind, listener.getsockname()[1])
                         for kind, (listener, _) in self.tls_listeners.items())
         write_file_atomically(os.path.join(self.state_dir, "tls-ports"), ports)
+        silent = "unanswered %d\nmute %d\n" % (self.unanswered[0].getsockname()[1], self.mute.getsockname()[1])
+        write_file_atomically(os.path.join(self.state_dir, "silent-ports"), silent)
+        proxies = "".join("%s %d\n" % (kind, listener.getsockname()[1]) for kind, (listener, _) in self.proxies.items())
+        write_file_atomically(os.path.join(self.state_dir, "proxy-ports"), proxies)
         write_file_atomically(os.path.join(self.state_dir, "pid"), "%d\n" % os.getpid())
         write_file_atomically(os.path.join(self.state_dir, "port"), "%d\n" % self.port)
 
@@ -781,17 +953,20 @@ class Server:
     def run(self):
         for listener, context in self.tls_listeners.values():
             threading.Thread(target=self.accept_all, args=(listener, context), daemon=True).start()
+        threading.Thread(target=self.accept_all, args=(self.mute, None, swallow), daemon=True).start()
+        for listener, context in self.proxies.values():
+            threading.Thread(target=self.accept_all, args=(listener, context, serve_proxy), daemon=True).start()
         self.accept_all(self.listener, None)
         if read_int(os.path.join(self.state_dir, "pid")) == os.getpid():
             remove_state(self.state_dir)
 
-    def accept_all(self, listener, context):
+    def accept_all(self, listener, context, serve=None):
         while self.still_wanted():
             try:
                 client, _ = listener.accept()
             except socket.timeout:
                 continue
-            threading.Thread(target=self.serve_client, args=(client, context), daemon=True).start()
+            threading.Thread(target=serve or self.serve_client, args=(client, context), daemon=True).start()
 
     def serve_client(self, sock, context=None):
         if context is not None:
@@ -859,7 +1034,7 @@ def read_int(path):
 
 
 def remove_state(state_dir):
-    for name in ("port", "pid", "tls-ports"):
+    for name in ("port", "pid", "tls-ports", "silent-ports", "proxy-ports"):
         try:
             os.remove(os.path.join(state_dir, name))
         except FileNotFoundError:

@@ -124,8 +124,6 @@ std::size_t Service::ReceiveHeader(const char* data, std::size_t size)
     const HeadLine kind = TrackHead(*lastHeader);
     if (finished)
         return size;
-    if (!AcceptPeer(*lastHeader))
-        return 0;
     const std::string& line = *lastHeader;
     int status = 0;
     if (kind == HeadLine::Status)

@@ -1,27 +1,32 @@
 #pragma once
 
 #include <curl/curl.h>
+#include <string>
 
 namespace hftp {
 namespace detail {
 
-// Checks the certificate of the server a transfer is talking to over TLS, against the system's
-// trusted roots and the host of the address being fetched (after redirects, the last one).
+// Checks the certificate of the peer a transfer is connected to, before a request goes out on
+// the connection, against the system's trusted roots and the peer's name: the host of the
+// address about to be fetched (after redirects, the one of this hop), or an HTTPS proxy's.
 // libcurl's Windows TLS back end leaves that check to the system's TLS layer, which does not
-// make it everywhere (wine's does not); libcurl's other back ends make it in the handshake,
-// and there the check has nothing to add.
+// make it everywhere (wine's does not), and the system's rules are looser than a browser's;
+// libcurl's other back ends make the check in the handshake, and there this one has nothing
+// to add.
 class PeerCertificateCheck
 {
 public:
     enum Verdict
     {
-        // No TLS session with the server yet, or one that libcurl has checked itself.
+        // A plain HTTP connection, or a TLS session that libcurl has checked itself.
         NothingToCheck,
         Trusted,
         Refused
     };
 
-    static Verdict Check(CURL* handle);
+    // `tls`: the connection speaks TLS with the peer named `host` (the server of an https hop,
+    // otherwise an HTTPS proxy), so a TLS session with it must be there to check.
+    static Verdict Check(CURL* handle, bool tls, const std::string& host);
 };
 
 } // namespace detail

@@ -1,14 +1,14 @@
 #include "hftp/detail/PeerCertificateCheck.h"
 
-#include "tools/StringTools.h"
-
 #define CERT_CHAIN_PARA_HAS_EXTRA_FIELDS
 #define SECURITY_WIN32
 #include <windows.h>
 #include <wincrypt.h>
 #include <security.h>
 #include <schannel.h>
-#include <wininet.h>
+
+#include "hftp/detail/PeerCertificateCheckRules.h"
+#include "hftp/detail/PeerCertificateCheckSources.h"
 
 #include <memory>
 #include <string>
@@ -18,8 +18,13 @@ namespace detail {
 
 namespace {
 
-// A revocation list that cannot be had must not hold a download up for long.
+// Revocation lists that cannot be had must not hold a download up for long: first their servers
+// have this long to accept a connection, all of them together; then the system has this long to
+// fetch the lists, all of them together (wine does not keep to it, but does not wait long for a
+// server that answers).
+const long RevocationSourcesMilliseconds = 5000;
 const DWORD RevocationFetchMilliseconds = 10000;
+const DWORD RevocationFromCache = CERT_CHAIN_REVOCATION_CHECK_CACHE_ONLY | CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL;
 // Revocation is checked on a best-effort basis: a status that cannot be learnt passes.
 const DWORD RevocationUnknown = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
 
@@ -31,20 +36,13 @@ struct ChainRelease
 {
     void operator()(const CERT_CHAIN_CONTEXT* chain) const { CertFreeCertificateChain(chain); }
 };
-struct UrlRelease
-{
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct TextRelease
-{
-    void operator()(char* text) const { curl_free(text); }
-};
 
 typedef std::unique_ptr<const CERT_CONTEXT, CertificateRelease> CertificatePtr;
 typedef std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainRelease> ChainPtr;
 
-// The Schannel context of the transfer's TLS session with the server; null when there is none
-// (plain HTTP, or a proxy's answer before the session to the server has begun).
+// The Schannel context of the innermost TLS session of the connection; null when there is none.
+// Once connected, that is the session with the server, also in a tunnel through an HTTPS proxy;
+// the session with such a proxy is not to be had then.
 CtxtHandle* SchannelContext(CURL* handle)
 {
     curl_tlssessioninfo* session = nullptr;
@@ -64,30 +62,20 @@ CertificatePtr ServerCertificate(CtxtHandle* context)
     return CertificatePtr(certificate);
 }
 
-// The host of the address being fetched, as the certificate has to name it; empty when
-// there is none.
-std::wstring FetchedHost(CURL* handle)
+// The host as a certificate has to name it: in lower case, without the brackets of an IPv6
+// address or the trailing dot of a fully qualified name.
+std::string NormalHost(std::string host)
 {
-    char* address = nullptr;
-    std::unique_ptr<CURLU, UrlRelease> url(curl_url());
-    if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &address) != CURLE_OK || !address || !url)
-        return std::wstring();
-    char* host = nullptr;
-    if (curl_url_set(url.get(), CURLUPART_URL, address, 0) != CURLUE_OK
-        || curl_url_get(url.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
-        return std::wstring();
-    std::unique_ptr<char, TextRelease> hostHolder(host);
-    std::string text(host);
-    // An IPv6 address comes in brackets.
-    if (text.size() > 2 && text.front() == '[' && text.back() == ']')
-        text = text.substr(1, text.size() - 2);
-    std::wstring wide;
-    if (!Tools::StringTools::Utf8ToWide(text, wide))
-        return std::wstring();
-    return wide;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    if (!host.empty() && host.back() == '.')
+        host.pop_back();
+    for (char& c : host)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return host;
 }
 
-ChainPtr BuildChain(const CERT_CONTEXT* certificate)
+ChainPtr BuildChain(const CERT_CONTEXT* certificate, DWORD revocation)
 {
     LPSTR usage[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH)};
     CERT_CHAIN_PARA para = {};
@@ -98,49 +86,47 @@ ChainPtr BuildChain(const CERT_CONTEXT* certificate)
     para.dwUrlRetrievalTimeout = RevocationFetchMilliseconds;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
     if (!CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore, &para,
-                                 CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT, nullptr, &chain))
+                                 CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT
+                                     | CERT_CHAIN_REVOCATION_ACCUMULATIVE_TIMEOUT | revocation,
+                                 nullptr, &chain))
         return nullptr;
     return ChainPtr(chain);
 }
 
-// A chain to a trusted root with no fault but an unknown revocation status. The chain's own
-// status is read because wine's SSL policy passes a chain that ends short of any root.
+// The chain with its revocation status, when the servers it comes from answer; otherwise with
+// what the system has at hand. A chain built from the cache only names those servers: its status
+// is not to be trusted (wine's passed a revoked certificate whose list it had fetched before).
+ChainPtr BuildCheckedChain(const CERT_CONTEXT* certificate)
+{
+    ChainPtr chain = BuildChain(certificate, RevocationFromCache);
+    if (!chain || !PeerCertificateCheckSources::Answer(chain.get(), RevocationSourcesMilliseconds))
+        return chain;
+    return BuildChain(certificate, 0);
+}
+
+// A chain to a trusted root with no fault but an unknown revocation status. The names and the
+// rest are PeerCertificateCheckRules' to judge: the system's SSL policy asks less of them.
 bool IsSound(const CERT_CHAIN_CONTEXT* chain)
 {
     return (chain->TrustStatus.dwErrorStatus & ~RevocationUnknown) == 0;
 }
 
-// The system's SSL policy for a server of that name, the revocation status left to IsSound
-// (wine's policy fails an unknown status whatever the policy's flags say).
-bool MeetsServerPolicy(const CERT_CHAIN_CONTEXT* chain, const std::wstring& host)
-{
-    SSL_EXTRA_CERT_CHAIN_POLICY_PARA server = {};
-    server.cbSize = sizeof(server);
-    server.dwAuthType = AUTHTYPE_SERVER;
-    server.fdwChecks = SECURITY_FLAG_IGNORE_REVOCATION;
-    server.pwszServerName = const_cast<wchar_t*>(host.c_str());
-    CERT_CHAIN_POLICY_PARA policy = {};
-    policy.cbSize = sizeof(policy);
-    policy.pvExtraPolicyPara = &server;
-    CERT_CHAIN_POLICY_STATUS status = {};
-    status.cbSize = sizeof(status);
-    return CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status)
-        && status.dwError == 0;
-}
-
 } // namespace
 
-PeerCertificateCheck::Verdict PeerCertificateCheck::Check(CURL* handle)
+PeerCertificateCheck::Verdict PeerCertificateCheck::Check(CURL* handle, bool tls, const std::string& host)
 {
+    if (!tls)
+        return NothingToCheck;
+    // A TLS peer with no TLS session to look at is not taken on trust.
     CtxtHandle* context = SchannelContext(handle);
     if (!context)
-        return NothingToCheck;
-    const CertificatePtr certificate = ServerCertificate(context);
-    const std::wstring host = FetchedHost(handle);
-    if (!certificate || host.empty())
         return Refused;
-    const ChainPtr chain = BuildChain(certificate.get());
-    return chain && IsSound(chain.get()) && MeetsServerPolicy(chain.get(), host) ? Trusted : Refused;
+    const CertificatePtr certificate = ServerCertificate(context);
+    const std::string name = NormalHost(host);
+    if (!certificate || name.empty())
+        return Refused;
+    const ChainPtr chain = BuildCheckedChain(certificate.get());
+    return chain && IsSound(chain.get()) && PeerCertificateCheckRules::Admit(chain.get(), name) ? Trusted : Refused;
 }
 
 } // namespace detail

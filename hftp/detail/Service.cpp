@@ -6,6 +6,7 @@
 #include "hftp/DataChunk.h"
 #include "hftp/EventCode.h"
 
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -23,6 +24,42 @@ struct CurlGlobal
 };
 
 const CurlGlobal curlGlobal;
+
+struct UrlRelease
+{
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct TextRelease
+{
+    void operator()(char* text) const { curl_free(text); }
+};
+
+// Where libcurl is about to send a request: whether over https, and the host. An address that
+// cannot be read counts as an https one whose host is unknown.
+struct Hop
+{
+    bool secure = true;
+    std::string host;
+};
+
+Hop NextHop(CURL* handle)
+{
+    Hop hop;
+    char* address = nullptr;
+    const std::unique_ptr<CURLU, UrlRelease> url(curl_url());
+    if (!url || curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &address) != CURLE_OK || !address
+        || curl_url_set(url.get(), CURLUPART_URL, address, 0) != CURLUE_OK)
+        return hop;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0);
+    curl_url_get(url.get(), CURLUPART_HOST, &host, 0);
+    const std::unique_ptr<char, TextRelease> schemeHolder(scheme);
+    const std::unique_ptr<char, TextRelease> hostHolder(host);
+    hop.secure = !scheme || curl_strequal(scheme, "https") != 0;
+    hop.host = host ? host : "";
+    return hop;
+}
 
 } // namespace
 
@@ -121,12 +158,30 @@ void Service::OnCompleted(CURLcode result)
     if (event == Stopped)
         observerDone = true;
     else
-        Notify(event, peerRefused ? CURLE_PEER_FAILED_VERIFICATION : result);
+        Notify(event, ReportedResult(result));
+}
+
+// A refusal before the request ends libcurl's transfer as aborted by a callback; the observer
+// hears why instead: a refused certificate as libcurl's own verification failure, a redirect
+// from HTTPS to plain HTTP as a protocol libcurl was not allowed to use.
+CURLcode Service::ReportedResult(CURLcode result) const
+{
+    if (peerRefused)
+        return CURLE_PEER_FAILED_VERIFICATION;
+    if (insecureRedirect)
+        return CURLE_UNSUPPORTED_PROTOCOL;
+    return result;
 }
 
 void* Service::GetHandle() const
 {
     return handle.get();
+}
+
+void Service::BoundConnecting(long seconds)
+{
+    if (handle)
+        curl_easy_setopt(handle.get(), CURLOPT_CONNECTTIMEOUT, seconds);
 }
 
 void Service::Release()
@@ -230,11 +285,13 @@ void Service::SetupHandle()
     curl_easy_setopt(easy, CURLOPT_TELNETOPTIONS, static_cast<curl_slist*>(nullptr));
     curl_easy_setopt(easy, CURLOPT_RANDOM_FILE, static_cast<char*>(nullptr));
     curl_easy_setopt(easy, CURLOPT_EGDSOCKET, static_cast<char*>(nullptr));
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 0L);
+    SetupConnecting();
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_WHATEVER));
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HeaderCallback);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, static_cast<void*>(this));
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Service::BeforeRequest);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, static_cast<void*>(this));
     curl_easy_setopt(easy, CURLOPT_MAXCONNECTS, 10L);
     SetupRange();
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, ReceiveBufferSize());
@@ -244,10 +301,15 @@ void Service::SetupHandle()
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList.get());
 }
 
+// Without a proxy of its own the transfer goes direct: libcurl would otherwise take one from
+// the environment (http_proxy, https_proxy), which no Windows program is set up by.
 void Service::SetupProxy()
 {
     if (proxy.host.empty())
+    {
+        curl_easy_setopt(handle.get(), CURLOPT_PROXY, "");
         return;
+    }
     curl_easy_setopt(handle.get(), CURLOPT_PROXY, proxy.address.c_str());
     curl_easy_setopt(handle.get(), CURLOPT_PROXYTYPE, static_cast<long>(proxy.type));
     curl_easy_setopt(handle.get(), CURLOPT_PROXYUSERPWD, proxy.credentials.c_str());
@@ -286,6 +348,13 @@ void Service::SetupRequestBody()
                      static_cast<curl_off_t>(requestBody.size()));
 }
 
+// A transfer that gives up after a stall also gives up on connecting for as long: the stall
+// bound only counts once a request is on its way.
+void Service::SetupConnecting()
+{
+    BoundConnecting(timeout > 0 ? timeout : 0);
+}
+
 void Service::SetupRequestMode()
 {
     if (!requestMode)
@@ -301,32 +370,49 @@ void Service::SetupRequestMode()
         curl_easy_setopt(handle.get(), CURLOPT_NOBODY, 1L);
 }
 
-// Each head is held back until the certificate of the server sending it has been checked:
-// after a redirect the next head may come from another server.
-bool Service::AcceptPeer(const std::string& line)
+int Service::BeforeRequest(void* service, char*, char*, int, int)
 {
-    if (!peerChecked)
+    return static_cast<Service*>(service)->AcceptRequest() ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+}
+
+// Every request, the first and each redirect's, on a new or a reused connection, goes out only
+// to a server whose certificate has been checked, and never over plain HTTP once a hop went
+// over HTTPS.
+bool Service::AcceptRequest()
+{
+    if (released)
+        return false;
+    const Hop hop = NextHop(handle.get());
+    if (secureChain && !hop.secure)
     {
-        const PeerCertificateCheck::Verdict verdict = PeerCertificateCheck::Check(handle.get());
-        if (verdict == PeerCertificateCheck::Refused)
-        {
-            peerRefused = true;
-            finished = true;
-            return false;
-        }
-        peerChecked = verdict == PeerCertificateCheck::Trusted;
+        insecureRedirect = true;
+        finished = true;
+        return false;
     }
-    if (line == "\r\n" || line == "\n")
-        peerChecked = false;
-    return true;
+    secureChain = secureChain || hop.secure;
+    // Over plain HTTP the only TLS peer there can be is an HTTPS proxy.
+    const bool tls = hop.secure || IsTlsProxy();
+    if (PeerCertificateCheck::Check(handle.get(), tls, hop.secure ? hop.host : proxy.host)
+        != PeerCertificateCheck::Refused)
+        return true;
+    peerRefused = true;
+    finished = true;
+    return false;
+}
+
+// Whether the client speaks TLS with its proxy.
+bool Service::IsTlsProxy() const
+{
+    return !proxy.host.empty()
+        && (proxy.type == CURLPROXY_HTTPS || curl_strnequal(proxy.address.c_str(), "https://", 8));
 }
 
 int Service::FinalEvent(CURLcode result) const
 {
     if (observerFailed)
         return OtherError;
-    // A refused certificate stops the transfer with libcurl's write error.
-    if (result == CURLE_WRITE_ERROR && peerRefused)
+    // Refused before the request: libcurl reports the transfer aborted by a callback.
+    if (peerRefused || insecureRedirect)
         return AccessDenied;
     // The handlers stop a response they cannot deliver as it is with libcurl's write error.
     if (result == CURLE_WRITE_ERROR && responseBroken)

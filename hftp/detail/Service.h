@@ -62,6 +62,11 @@ public:
     // The end of every transfer that ran: sends the terminal event for libcurl's result.
     void OnCompleted(CURLcode result);
     void* GetHandle() const;
+    // Bounds the time from the start of each connection (name resolution, connecting, TLS
+    // handshake, a proxy's tunnel) to the first request on it; 0 leaves libcurl's own bound.
+    // Set before the transfer runs. The stall timeout also bounds connecting unless this
+    // overrides it.
+    void BoundConnecting(long seconds);
     // The client let go while the transfer may still run, possibly from inside one of its
     // callbacks: the observer hears Cancelled now, unless it has heard the end, and nothing
     // after; the transfer stops at its next callback.
@@ -99,7 +104,14 @@ private:
     void SetupRange();
     void SetupRequestBody();
     void SetupRequestMode();
-    bool AcceptPeer(const std::string& line);
+    void SetupConnecting();
+    // libcurl's pre-request function: runs once a connection is made or reused, before
+    // anything of the request is sent on it.
+    static int BeforeRequest(void* service, char* peerAddress, char* localAddress, int peerPort,
+                             int localPort);
+    bool AcceptRequest();
+    bool IsTlsProxy() const;
+    CURLcode ReportedResult(CURLcode result) const;
 
     // Header handling (HeaderCallback.cpp).
     enum class HeadLine
@@ -168,10 +180,12 @@ private:
     // The response cannot be delivered as it is: the requested bytes cannot be told apart
     // in its body, or it announces a length that does not fit 64 bits.
     bool responseBroken = false;
-    // The certificate of the server sending the current head has been found trusted.
-    bool peerChecked = false;
-    // A server's certificate was refused: nothing of its response was delivered.
+    // A server's certificate was refused before anything was sent to it.
     bool peerRefused = false;
+    // An earlier hop went over HTTPS: no later one may go over plain HTTP.
+    bool secureChain = false;
+    // A redirect from HTTPS to plain HTTP was refused before anything was sent.
+    bool insecureRedirect = false;
     // A response's head has begun with its status line and its blank line has not come yet.
     bool headOpen = false;
     // The head of the current 3xx answer names where libcurl goes next.

@@ -70,6 +70,12 @@ TEST(ServiceEvents, FailuresEndWithOneEventCarryingLibcurlsResult)
         {ServerUrl("/stall/30?length=100000&body=1000"), 1, hftp::ConnectionFailed, CURLE_OPERATION_TIMEDOUT,
          1000},
         {ServerUrl("/redirect/51?to=/bytes/10"), 0, hftp::TransferBroken, CURLE_TOO_MANY_REDIRECTS, 0},
+        // The stall limit also bounds each phase before the body: connecting to a host that never
+        // answers, a TLS handshake with no answer, a request with no answer.
+        {SilentServerUrl("unanswered", "http", "/bytes/10"), 1, hftp::ConnectionFailed, CURLE_OPERATION_TIMEDOUT,
+         0},
+        {SilentServerUrl("mute", "https", "/bytes/10"), 1, hftp::ConnectionFailed, CURLE_OPERATION_TIMEDOUT, 0},
+        {SilentServerUrl("mute", "http", "/bytes/10"), 1, hftp::ConnectionFailed, CURLE_OPERATION_TIMEDOUT, 0},
     };
     for (const Case& c : cases)
     {
@@ -82,6 +88,19 @@ TEST(ServiceEvents, FailuresEndWithOneEventCarryingLibcurlsResult)
         EXPECT_EQ(c.code, events[0].code);
         EXPECT_EQ(c.curl, events[0].curl);
     }
+}
+
+// Connecting has a bound of its own, apart from the stall limit.
+TEST(ServiceEvents, ConnectingHasABoundOfItsOwn)
+{
+    const ObserverPtr observer = NewObserver();
+    ServicePtr service = PlainService(SilentServerUrl("unanswered", "http", "/bytes/10"), observer);
+    service->BoundConnecting(1);
+    PerformAndDestroy(std::move(service));
+    const std::vector<Recorded> events = observer->Events();
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(hftp::ConnectionFailed, events[0].code);
+    EXPECT_EQ(CURLE_OPERATION_TIMEDOUT, events[0].curl);
 }
 
 // The stall limit gives up only on a transfer that stands still: one byte every half second

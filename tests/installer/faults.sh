@@ -22,6 +22,12 @@ sent() {
   python3 -c 'import sys, urllib.request; sys.stdout.write(urllib.request.urlopen(sys.argv[1], timeout=60).read().decode("latin-1"))' \
     "$SERVER/sent/$1"
 }
+# silent KIND SCHEME PATH: the address of PATH on a port of the scenario server that answers nothing.
+silent() {
+  local port
+  port="$(awk -v kind="$1" '$1 == kind { print $2 }' "$(dirname "$CORVANE_SERVER_FILE")/silent-ports")"
+  echo "$2://127.0.0.1:${port:?no silent port $1}$3"
+}
 # The form of an address that a redirect's query carries.
 escaped() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
 
@@ -78,7 +84,9 @@ SCENARIOS=(
   "/bytes/30000?names=lower&tag=$TAG-lower 1 30000 0 length header in lower case"
   "/pause/100000/18?tag=$TAG-pause 1 100000 0 18 s of silence mid-body"
   "$(tls trusted /bytes/300000) 1 300000 0 HTTPS with a trusted certificate"
-  "/redirect/1?to=$(escaped "$(tls trusted "/redirect/1?to=$(escaped "$SERVER/bytes/1000")")") 1 1000 0 HTTP to HTTPS and back"
+  "/redirect/1?to=$(escaped "$(tls trusted /bytes/1000)") 1 1000 0 HTTP to HTTPS"
+  "/redirect/1?to=$(escaped "$(tls trusted "/redirect/1?to=$(escaped "$SERVER/bytes/1000")")") 0 0 0 HTTP to HTTPS and back"
+  "$(tls trusted "/redirect/1?to=$(escaped "$SERVER/bytes/1000")") 0 0 0 HTTPS to HTTP"
   "$(tls selfsigned /bytes/1000) 0 0 0 HTTPS with a self-signed certificate"
   "$(tls unknownroot /bytes/1000) 0 0 0 HTTPS with a certificate of an unknown root"
   "$(tls expired /bytes/1000) 0 0 0 HTTPS with an expired certificate"
@@ -86,6 +94,10 @@ SCENARIOS=(
   "$(tls trusted /bytes/1000 127.0.0.1) 0 0 0 HTTPS to an address the certificate does not name"
   "/redirect/1?to=$(escaped "$(tls selfsigned /bytes/1000)") 0 0 0 HTTP to HTTPS with a self-signed certificate"
   "$(tls trusted "/redirect/1?to=$(escaped "$SERVER/redirect/1?to=$(escaped "$(tls expired /bytes/1000)")")") 0 0 0 HTTPS to HTTP to HTTPS with an expired certificate"
+  "$(tls nosan /bytes/1000) 0 0 0 HTTPS with the host in the common name only"
+  "$(tls md5 /bytes/1000) 0 0 0 HTTPS with an MD5-signed certificate"
+  "$(tls revocationdropped /bytes/1000) 1 1000 0 HTTPS whose revocation servers drop every packet"
+  "$(silent unanswered http /bytes/100) 0 0 0 a host that never answers (60 s)"
 )
 
 mkdir -p "$WORK/targets"

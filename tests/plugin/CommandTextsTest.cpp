@@ -79,6 +79,8 @@ TEST(DownloadReasonTest, EveryEndHasItsWords)
         {failed(hftp::ConnectionFailed, 200, CURLE_OPERATION_TIMEDOUT), L"Timed out"},
         {failed(hftp::InvalidAddress, 0, CURLE_COULDNT_RESOLVE_HOST), L"Host not found"},
         {failed(hftp::AccessDenied, 0, CURLE_PEER_FAILED_VERIFICATION), L"Certificate refused"},
+        {failed(hftp::AccessDenied, 302, CURLE_UNSUPPORTED_PROTOCOL), L"Insecure redirect"},
+        {failed(hftp::InvalidAddress, 0, CURLE_UNSUPPORTED_PROTOCOL), L"Bad address"},
         {failed(hftp::TransferBroken, 200, CURLE_OK), L"Connection broken"},
         {failed(hftp::TransferBroken, 200, CURLE_PARTIAL_FILE), L"Connection broken"},
         {failed(hftp::OtherError, 200, boost::none, true), L"Cannot write file"},

@@ -52,9 +52,9 @@ unsigned short ReadServerPort() {
   return static_cast<unsigned short>(port);
 }
 
-unsigned short ReadTlsPort(const std::string& kind) {
+unsigned short ReadListedPort(const std::string& listName, const std::string& kind) {
   const std::string file = ServerFile();
-  const std::string list = file.substr(0, file.find_last_of('/') + 1) + "tls-ports";
+  const std::string list = file.substr(0, file.find_last_of('/') + 1) + listName;
   std::ifstream in(NativePath(list));
   std::string name;
   unsigned long port = 0;
@@ -63,7 +63,7 @@ unsigned short ReadTlsPort(const std::string& kind) {
       return static_cast<unsigned short>(port);
     }
   }
-  throw std::runtime_error("no HTTPS listener for " + kind + " in " + list);
+  throw std::runtime_error("no listener for " + kind + " in " + list);
 }
 
 std::string LocalUrl(unsigned short port, const std::string& path) {
@@ -171,7 +171,15 @@ unsigned short ServerPort() {
 std::string ServerUrl(const std::string& path) { return LocalUrl(ServerPort(), path); }
 
 std::string TlsServerUrl(const std::string& kind, const std::string& path, const std::string& host) {
-  return "https://" + host + ":" + std::to_string(ReadTlsPort(kind)) + path;
+  return "https://" + host + ":" + std::to_string(ReadListedPort("tls-ports", kind)) + path;
+}
+
+std::string ProxyServerAddress(const std::string& kind, const std::string& host) {
+  return kind + "://" + host + ":" + std::to_string(ReadListedPort("proxy-ports", kind));
+}
+
+std::string SilentServerUrl(const std::string& kind, const std::string& scheme, const std::string& path) {
+  return scheme + "://127.0.0.1:" + std::to_string(ReadListedPort("silent-ports", kind)) + path;
 }
 
 unsigned char PatternByte(std::uint64_t i) { return static_cast<unsigned char>(i % 251); }

@@ -40,6 +40,15 @@ std::string SentTag(const std::string& name);
 // Throws std::runtime_error when the server has no record for the tag.
 SentAnswer Sent(const std::string& tag);
 
+// KIND://HOST:PORT of the scenario server's proxy (listed in proxy-ports beside the port file):
+// "http" speaks plain HTTP with its client, "https" TLS with the trusted certificate (for localhost).
+std::string ProxyServerAddress(const std::string& kind, const std::string& host = "127.0.0.1");
+
+// SCHEME://127.0.0.1:PORT + path on one of the scenario server's ports that answer nothing
+// (listed in silent-ports beside the port file): "unanswered" drops the connection's SYN, "mute"
+// accepts and never sends a byte.
+std::string SilentServerUrl(const std::string& kind, const std::string& scheme, const std::string& path);
+
 // A port on 127.0.0.1 that nothing listens on at the moment of the call, so
 // connecting to it is refused.
 unsigned short ClosedPort();
