@@ -15,6 +15,11 @@ test_display "$WORK"
 SERVER="http://127.0.0.1:$(cat "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
 DLLDIR="$(dirname "${CORVANE_DLL:?}")"
 W() { winpath "$WORK/$1"; }
+# tls KIND PATH: PATH on the scenario server's HTTPS listener with that kind of certificate.
+tls() {
+  echo "https://localhost:$(awk -v kind="$1" '$1 == kind { print $2 }' "$(dirname "$CORVANE_SERVER_FILE")/tls-ports")$2"
+}
+escaped() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
 
 # NAME|COMMAND LINE|EXPECTED LINE|FILES: FILES are NAME=SIZE (the server's pattern) or NAME=absent.
 SILENT_CASES=(
@@ -28,6 +33,9 @@ SILENT_CASES=(
   "download-500|Corvane::Download \"$SERVER/status/500?body=10\" \"$(W s-500.bin)\" /END|HTTP 500|marker,|unloaded|s-500.bin=absent"
   "download-pairs|Corvane::Download /silent \"$SERVER/bytes/3000\" \"$(W s-pair1.bin)\" \"$SERVER/bytes/4000\" \"$(W s-pair2.bin)\" /end|OK|marker,|unloaded|s-pair1.bin=3000 s-pair2.bin=4000"
   "download-second-fails|Corvane::Download \"$SERVER/bytes/3000\" \"$(W s-first.bin)\" \"$SERVER/status/404\" \"$(W s-second.bin)\" \"$SERVER/bytes/10\" \"$(W s-third.bin)\" /END|HTTP 404 ($SERVER/status/404)|marker,|unloaded|s-first.bin=3000 s-second.bin=absent s-third.bin=absent"
+  "download-https|Corvane::Download \"$(tls trusted /bytes/20000)\" \"$(W s-https.bin)\" /END|OK|marker,|unloaded|s-https.bin=20000"
+  "download-untrusted|Corvane::Download \"$(tls selfsigned /bytes/10)\" \"$(W s-untrusted.bin)\" /END|Certificate refused|marker,|unloaded|s-untrusted.bin=absent"
+  "download-insecure-redirect|Corvane::Download \"$(tls trusted "/redirect/1?to=$(escaped "$SERVER/bytes/10")")\" \"$(W s-insecure.bin)\" /END|Insecure redirect|marker,|unloaded|s-insecure.bin=absent"
   "download-broken|Corvane::Download \"$SERVER/drop/1000000/400000\" \"$(W s-broken.bin)\" /END|Connection broken|marker,|unloaded|s-broken.bin=absent"
   "download-cannot-write|Corvane::Download \"$SERVER/bytes/100\" \"$(W missing/s.bin)\" /END|Cannot write file|marker,|unloaded|"
   "bad-no-end|Corvane::Download \"$SERVER/bytes/10\" \"$(W s-no-end.bin)\"|Bad arguments: no /END|$SERVER/bytes/10,$(W s-no-end.bin),marker,|unloaded|s-no-end.bin=absent"
