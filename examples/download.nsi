@@ -39,7 +39,8 @@ Page instfiles
 Section "Download"
   DetailPrint "Downloading ${URL}"
 retry:
-  Corvane::Download /TEXT "Downloading @FILE@$\n@RECEIVED@ of @TOTAL@ (@PERCENT@%), @REMAINING@ left" \
+  Corvane::Download /CAPTION "$(^Name) Setup" \
+    /TEXT "Downloading @FILE@$\n@RECEIVED@ of @TOTAL@ (@PERCENT@%), @REMAINING@ left" \
     "${URL}" "${TARGET}" /END
   Pop $0
 !ifdef RESULT

@@ -37,7 +37,7 @@ fi
   >/dev/null 2>&1
 echo "demo: downloading $URL on display $DISPLAY"
 
-makensis -V2 -DARCH="$TARGET" -DDLL="$CORVANE_ROOT/dist/$TARGET/Corvane.dll" \
+makensis -V2 -DARCH="$TARGET" \
   -DURL="$URL" -DTARGET="$(winpath "$OUT/download.bin")" -DRESULT="$(winpath "$OUT/result.txt")" \
   -DOUTFILE="$OUT/download-example.exe" examples/download.nsi >"$OUT/makensis.log"
 
@@ -46,22 +46,23 @@ installer=$!
 shot=0
 while kill -0 "$installer" 2>/dev/null; do
   sleep 0.8
-  window="$(xdotool search --onlyvisible --name '^Pellucor Installation$' 2>/dev/null | head -n 1)" || true
-  [ -n "$window" ] || continue
-  if [ "$(cat "$OUT/result.txt" 2>/dev/null)" = 0 ]; then
+  error="$(xdotool search --onlyvisible --name '^Pellucor Installation$' 2>/dev/null | head -n 1)" || true
+  if [ -n "$error" ]; then
     # The download failed and the error window asks; nobody answers an unattended demo.
     sleep 1
     import -window root "$OUT/error-window.png" 2>/dev/null || true
-    xdotool mousemove --window "$window" 10 10 key alt+F4 || true
+    xdotool mousemove --window "$error" 10 10 key alt+F4 || true
     continue
   fi
+  window="$(xdotool search --onlyvisible --name '^Pellucor Setup$' 2>/dev/null | head -n 1)" || true
+  [ -n "$window" ] || continue
   shot=$((shot + 1))
   [ "$shot" -le 60 ] && import -window root "$OUT/progress-$(printf %02d "$shot").png" 2>/dev/null || true
 done
 wait "$installer" || true
 
 result="$(cat "$OUT/result.txt" 2>/dev/null || echo none)"
-echo "demo: HTTPDownload returned $result"
+echo "demo: Corvane::Download pushed $result"
 if [ -f "$OUT/download.bin" ]; then
   echo "demo: file $OUT/download.bin, $(stat -c %s "$OUT/download.bin") bytes"
   echo "demo: sha256 $(sha256sum "$OUT/download.bin" | cut -d' ' -f1)"
@@ -69,4 +70,4 @@ else
   echo "demo: no file was left at $OUT/download.bin"
 fi
 echo "demo: $shot screenshots in $OUT"
-[ "$result" = 1 ]
+[ "$result" = OK ]
