@@ -10,10 +10,10 @@
 !else
   Unicode true
 !endif
-!if /FileExists "${__FILEDIR__}\..\..\Plugins\${ARCH}\Corvane.dll"
-  !addplugindir /${ARCH} "${__FILEDIR__}\..\..\Plugins\${ARCH}"
+!if /FileExists "../../Plugins/${ARCH}/Corvane.dll"
+  !addplugindir /${ARCH} "../../Plugins/${ARCH}"
 !else
-  !addplugindir /${ARCH} "${__FILEDIR__}\..\dist\${ARCH}"
+  !addplugindir /${ARCH} "../dist/${ARCH}"
 !endif
 !ifndef URL
   !error "define URL, e.g. makensis -DURL=https://example.org/setup.bin download-page.nsi"

@@ -11,11 +11,12 @@
 !else
   Unicode true
 !endif
-; The plug-in next to this script: in the release package (Plugins\ARCH) or in the source tree (dist\ARCH).
-!if /FileExists "${__FILEDIR__}\..\..\Plugins\${ARCH}\Corvane.dll"
-  !addplugindir /${ARCH} "${__FILEDIR__}\..\..\Plugins\${ARCH}"
+; The plug-in next to this script (makensis reads these paths from the script's folder): in the release
+; package (Plugins\ARCH) or in the source tree (dist\ARCH).
+!if /FileExists "../../Plugins/${ARCH}/Corvane.dll"
+  !addplugindir /${ARCH} "../../Plugins/${ARCH}"
 !else
-  !addplugindir /${ARCH} "${__FILEDIR__}\..\dist\${ARCH}"
+  !addplugindir /${ARCH} "../dist/${ARCH}"
 !endif
 !ifndef URL
   !error "define URL, e.g. makensis -DURL=https://example.org/setup.bin download.nsi"
