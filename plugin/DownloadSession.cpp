@@ -8,7 +8,13 @@
 #include "plugin/DownloadReason.h"
 
 DownloadSession::DownloadSession(const std::vector<DownloadRequest>& requests)
-    : requests(requests), notify(nullptr), endMessage(0), cancelled(false), started(false), ended(false), currentIndex(0)
+    : requests(requests),
+      notify(nullptr),
+      endMessage(0),
+      cancelled(false),
+      started(false),
+      ended(false),
+      currentIndex(0)
 {
 }
 

@@ -64,9 +64,9 @@ report() { # name ok message
 
 # files_ok FILES: every file is the server's pattern of its size, or absent.
 files_ok() {
-  local spec name size
-  for spec in $1; do
-    name="${spec%%=*}" size="${spec#*=}"
+  local entry name size
+  for entry in $1; do
+    name="${entry%%=*}" size="${entry#*=}"
     if [ "$size" = absent ]; then [ ! -e "$WORK/$name" ] || return 1
     else pattern_ok "$WORK/$name" "$size" 0 || return 1; fi
   done
