@@ -32,11 +32,6 @@ for case in "${CASES[@]}"; do
   read -r action expected <<<"$case"
   start_installer "$HERE/error-window.nsi" "$WORK/$action"
   window="$(wait_window)" || true
-  if [ -z "$window" ] && { finish_installer "$WORK/$action"; display_lost "$WORK/$action"; }; then
-    echo "$action: wine could not reach the display; once more"
-    start_installer "$HERE/error-window.nsi" "$WORK/$action"
-    window="$(wait_window)" || true
-  fi
   [ -n "$window" ] || { echo "$action: no window"; failed=1; continue; }
   answer "$window" "$action"
   finish_installer "$WORK/$action"

@@ -20,8 +20,22 @@ makensis -V2 "${defines[@]}" "$nsi" >"$work/makensis.log"
 limit="${INSTALLER_TIMEOUT:-300}"
 # wine's own errors go to wine.log, so that a run that went wrong leaves a trace.
 export WINEDEBUG="-all,err+all"
-status=0
-timeout -k 10 "$limit" "$WINE" "$work/installer.exe" ${INSTALLER_ARGS:-} >"$work/wine.log" 2>&1 || status=$?
+run() {
+  status=0
+  timeout -k 10 "$limit" "$WINE" "$work/installer.exe" ${INSTALLER_ARGS:-} >"$work/wine.log" 2>&1 || status=$?
+}
+# wine failing to start a process of the prefix (its shared memory mapped elsewhere, the desktop
+# process or the display driver not started) is a fault of the test machine: no window of that
+# run could exist, so whatever it wrote proves nothing, and it goes once more.
+wine_not_started() {
+  grep -qE 'virtual_alloc_first_teb|failed to start explorer|nodrv_CreateWindow' "$work/wine.log"
+}
+run
+if wine_not_started; then
+  mv "$work/wine.log" "$work/wine-not-started.log"
+  rm -f "$work/result.txt"
+  run
+fi
 fail() { echo "installer $1 (see $work/wine.log)"; tail -n 20 "$work/wine.log" >&2; exit 1; }
 [ "$status" = 124 ] || [ "$status" = 137 ] && fail "still ran after $limit s"
 [ "$status" = 0 ] || fail "ended with status $status"

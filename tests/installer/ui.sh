@@ -37,12 +37,6 @@ start_installer() {
   INSTALLER_PID=$!
 }
 
-# display_lost WORKDIR: the installer's wine could not load its display driver (wine.log says so),
-# a failure of the test machine's X server, not of the plug-in.
-display_lost() {
-  grep -q 'nodrv_CreateWindow' "$1/wine.log" 2>/dev/null
-}
-
 # finish_installer WORKDIR: waits for the background installer and sets RESULT to its result.
 finish_installer() {
   RESULT=""
