@@ -129,7 +129,7 @@ std::wstring RunInPopup(DownloadSession& session, const DownloadCommand& command
 
 std::wstring RunDownloads(const DownloadCommand& command, IPluginHost& host)
 {
-    DownloadSession session(command.requests);
+    DownloadSession session(command.requests, command.options);
     if (host.IsSilent() || command.mode == DisplayMode::Silent)
         return RunSilently(session);
     if (command.mode == DisplayMode::Page)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/DownloadOptions.h"
 #include "plugin/DownloadRequest.h"
 
 // How a command shows its downloads.
@@ -28,6 +29,7 @@ struct DownloadCommand
     bool cancel = true;
     // Empty: the label of the installer's own Cancel button.
     std::wstring cancelText;
+    DownloadOptions options = CommandDefaults();
 };
 
 // Reads the items of a command up to its "/END": options (case-insensitive, anywhere before the

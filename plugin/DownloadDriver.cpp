@@ -15,11 +15,6 @@ namespace {
 // The network is looked at this often while the transfer runs; an outcome ends the wait at once.
 const unsigned NetworkCheckInterval = 2000;
 
-// A transfer that has moved less than 1 byte per second for this long is given up: a server or
-// proxy that stops sending while the network check still passes would otherwise hold the
-// installer for ever.
-const int StallLimitSeconds = 60;
-
 void WaitForEnd(DownloadObserver& observer)
 {
     while (!observer.IsCompleted() && !observer.IsFailed() && !observer.IsInterrupted() &&
@@ -29,15 +24,15 @@ void WaitForEnd(DownloadObserver& observer)
 
 } // namespace
 
-DownloadEnd Transfer(const std::wstring& url, const boost::shared_ptr<DownloadObserver>& observer)
+DownloadEnd Transfer(const std::wstring& url, const boost::shared_ptr<DownloadObserver>& observer,
+                     const DownloadOptions& options)
 {
     DownloadEnd end;
     boost::shared_ptr<hftp::IService> service;
     try {
         // The factory goes as soon as the service exists; the transfer does not need it.
         service = CreateServiceFactory()->CreatePooledService(
-            url, observer, nullptr, std::wstring(), std::wstring(), StallLimitSeconds,
-            std::vector<std::wstring>());
+            url, observer, nullptr, std::wstring(), std::wstring(), options.stallSeconds, options.headers);
     } catch (...) {
         // No transfer was started, so nothing was written.
         return end;
@@ -57,7 +52,9 @@ bool PerformDownload(const DownloadRequest& request, ProgressDialog* dialog)
     if (request.url.empty() || request.path.empty())
         return false;
     try {
-        return Transfer(request.url, boost::make_shared<DownloadObserver>(request.path, dialog)).completed;
+        return Transfer(request.url, boost::make_shared<DownloadObserver>(request.path, dialog),
+                        DownloadOptions())
+            .completed;
     } catch (...) {
         return false;
     }

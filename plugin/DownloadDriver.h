@@ -4,6 +4,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "plugin/DownloadOptions.h"
 #include "plugin/DownloadReason.h"
 #include "plugin/DownloadRequest.h"
 
@@ -18,7 +19,8 @@ bool PerformDownload(const DownloadRequest& request, ProgressDialog* dialog);
 // Fetches `url` into the observer's file and waits until the transfer has ended, the network
 // has gone or the observer was interrupted; a transfer still running then is cancelled and its
 // partial file deleted. The same guarantees as PerformDownload.
-DownloadEnd Transfer(const std::wstring& url, const boost::shared_ptr<DownloadObserver>& observer);
+DownloadEnd Transfer(const std::wstring& url, const boost::shared_ptr<DownloadObserver>& observer,
+                     const DownloadOptions& options);
 
 // Ends every thread of the transfer library, so that the next download starts afresh.
 void EndTransferThreads();

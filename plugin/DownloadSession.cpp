@@ -7,8 +7,10 @@
 #include "plugin/DownloadObserver.h"
 #include "plugin/DownloadReason.h"
 
-DownloadSession::DownloadSession(const std::vector<DownloadRequest>& requests)
+DownloadSession::DownloadSession(const std::vector<DownloadRequest>& requests,
+                                 const DownloadOptions& options)
     : requests(requests),
+      options(options),
       notify(nullptr),
       endMessage(0),
       cancelled(false),
@@ -94,7 +96,7 @@ void DownloadSession::Run()
         // A cancel that came before the observer was current still stops this download.
         if (cancelled)
             observer->Interrupt();
-        const std::wstring reason = DescribeDownloadEnd(Transfer(requests[i].url, observer));
+        const std::wstring reason = DescribeDownloadEnd(Transfer(requests[i].url, observer, options));
         if (reason != ReasonOk)
             outcome = Describe(reason, requests[i]);
     }

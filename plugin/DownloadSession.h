@@ -14,6 +14,7 @@
 #include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
 
+#include "plugin/DownloadOptions.h"
 #include "plugin/DownloadRequest.h"
 #include "plugin/ProgressText.h"
 
@@ -38,7 +39,7 @@ struct SessionProgress
 class DownloadSession
 {
 public:
-    explicit DownloadSession(const std::vector<DownloadRequest>& requests);
+    DownloadSession(const std::vector<DownloadRequest>& requests, const DownloadOptions& options);
     // Cancels what still runs and waits for the thread.
     ~DownloadSession();
 
@@ -63,6 +64,7 @@ private:
     void SetCurrent(std::size_t index, const boost::shared_ptr<DownloadObserver>& observer);
 
     const std::vector<DownloadRequest> requests;
+    const DownloadOptions options;
     HWND notify;
     UINT endMessage;
     std::unique_ptr<boost::thread> thread;

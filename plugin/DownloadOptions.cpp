@@ -1,0 +1,6 @@
+#include "plugin/DownloadOptions.h"
+
+DownloadOptions CommandDefaults()
+{
+    return DownloadOptions();
+}
