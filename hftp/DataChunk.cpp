@@ -18,5 +18,8 @@ int DataChunk::GetEventCode() const { return eventCode; }
 int DataChunk::GetHttpCode() const { return httpCode; }
 const boost::optional<std::string>& DataChunk::GetLastHeader() const { return lastHeader; }
 const boost::optional<CURLcode>& DataChunk::GetCurlCode() const { return curlCode; }
+long DataChunk::GetOsError() const { return osError; }
+
+void DataChunk::SetOsError(long error) { osError = error; }
 
 } // namespace hftp

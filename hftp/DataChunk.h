@@ -27,6 +27,9 @@ public:
     int GetHttpCode() const override;
     const boost::optional<std::string>& GetLastHeader() const override;
     const boost::optional<CURLcode>& GetCurlCode() const override;
+    long GetOsError() const override;
+
+    void SetOsError(long error);
 
 private:
     const char* data;
@@ -36,6 +39,7 @@ private:
     int httpCode;
     boost::optional<std::string> lastHeader;
     boost::optional<CURLcode> curlCode;
+    long osError = 0;
 };
 
 } // namespace hftp

@@ -19,6 +19,9 @@ public:
     virtual const boost::optional<std::string>& GetLastHeader() const = 0;
     // Set only on a terminal event produced from libcurl's result.
     virtual const boost::optional<CURLcode>& GetCurlCode() const = 0;
+    // The system's error number of the connection's last failure, as libcurl saw it (a refused
+    // connection's, for example); 0 when there is none or outside a terminal event.
+    virtual long GetOsError() const { return 0; }
 };
 
 } // namespace hftp

@@ -28,6 +28,10 @@ public:
     virtual bool OnHeader(IDownloadStatus* status) { return true; }
     // Receive limit in bytes per second, asked before every data block.
     virtual std::uint32_t GetMaxReceiveSpeed() { return 0xFFFFFFFFu; }
+    // Seconds each connection of the transfer may take, from the name lookup through the TLS
+    // handshake and a proxy's tunnel to the request; 0 leaves it to the service's timeout.
+    // Asked once, on the thread that creates the service, before the transfer starts.
+    virtual long GetConnectTimeout() { return 0; }
     virtual std::uint32_t GetReservedValue() { return 0xFFFFFFFFu; }
 };
 

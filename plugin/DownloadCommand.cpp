@@ -8,14 +8,50 @@ const wchar_t* const EndMarker = L"/END";
 namespace {
 
 typedef void (*ApplyOption)(DownloadCommand& command, const std::wstring& value);
+typedef bool (*CheckValue)(const std::wstring& value);
 
-// One option of the command; `takesValue` options read the next item as their value.
+// One option of the command; `takesValue` options read the next item as their value, which
+// `check`, where there is one, must admit.
 struct OptionRow
 {
     const wchar_t* name;
     bool takesValue;
     ApplyOption apply;
+    CheckValue check = nullptr;
 };
+
+// Seconds: a whole number from 1 to a day.
+const int MostSeconds = 86400;
+
+// The number of a value of at most five digits.
+int Seconds(const std::wstring& value)
+{
+    int seconds = 0;
+    for (const wchar_t digit : value)
+        seconds = seconds * 10 + (digit - L'0');
+    return seconds;
+}
+
+bool IsSeconds(const std::wstring& value)
+{
+    if (value.empty() || value.size() > 5 || value.find_first_not_of(L"0123456789") != std::wstring::npos)
+        return false;
+    return Seconds(value) >= 1 && Seconds(value) <= MostSeconds;
+}
+
+// A line break would end the request line early and start another of the value's making.
+bool IsOneLine(const std::wstring& value)
+{
+    return value.find_first_of(L"\r\n") == std::wstring::npos;
+}
+
+// "Name: value", the name a token.
+bool IsHeaderLine(const std::wstring& value)
+{
+    const std::size_t colon = value.find(L':');
+    return colon != 0 && colon != std::wstring::npos && IsOneLine(value) &&
+           value.find_first_of(L" \t") > colon;
+}
 
 const OptionRow Options[] = {
     {L"/POPUP", false, [](DownloadCommand& c, const std::wstring&) { c.mode = DisplayMode::Popup; }},
@@ -30,6 +66,14 @@ const OptionRow Options[] = {
     {L"/CANCEL", false, [](DownloadCommand& c, const std::wstring&) { c.cancel = true; }},
     {L"/NOCANCEL", false, [](DownloadCommand& c, const std::wstring&) { c.cancel = false; }},
     {L"/CANCELTEXT", true, [](DownloadCommand& c, const std::wstring& v) { c.cancelText = v; }},
+    {L"/CONNECTTIMEOUT", true,
+     [](DownloadCommand& c, const std::wstring& v) { c.options.connectSeconds = Seconds(v); }, IsSeconds},
+    {L"/TIMEOUT", true,
+     [](DownloadCommand& c, const std::wstring& v) { c.options.stallSeconds = Seconds(v); }, IsSeconds},
+    {L"/USERAGENT", true, [](DownloadCommand& c, const std::wstring& v) { c.options.userAgent = v; }, IsOneLine},
+    {L"/REFERER", true, [](DownloadCommand& c, const std::wstring& v) { c.options.referer = v; }, IsOneLine},
+    {L"/HEADER", true,
+     [](DownloadCommand& c, const std::wstring& v) { c.options.headers.push_back(v); }, IsHeaderLine},
 };
 
 const OptionRow* FindOption(const std::wstring& item)
@@ -87,7 +131,10 @@ std::wstring ParseDownloadCommand(const std::vector<std::wstring>& items, Downlo
         }
         if (i + 1 >= items.size() || EqualsNoCase(items[i + 1], EndMarker))
             return Refuse(std::wstring(option->name) + L" needs a value");
-        option->apply(command, items[++i]);
+        const std::wstring& value = items[++i];
+        if (option->check && !option->check(value))
+            return Refuse(std::wstring(option->name) + L" cannot take \"" + value + L"\"");
+        option->apply(command, value);
     }
     if (i == items.size())
         return Refuse(L"no /END");

@@ -30,9 +30,10 @@ DownloadEnd Transfer(const std::wstring& url, const boost::shared_ptr<DownloadOb
     DownloadEnd end;
     boost::shared_ptr<hftp::IService> service;
     try {
+        observer->SetConnectTimeout(options.connectSeconds);
         // The factory goes as soon as the service exists; the transfer does not need it.
         service = CreateServiceFactory()->CreatePooledService(
-            url, observer, nullptr, std::wstring(), std::wstring(), options.stallSeconds, options.headers);
+            url, observer, nullptr, std::wstring(), std::wstring(), options.stallSeconds, RequestLines(options));
     } catch (...) {
         // No transfer was started, so nothing was written.
         return end;

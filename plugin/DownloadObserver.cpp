@@ -78,6 +78,7 @@ void DownloadObserver::Record(hftp::IDownloadStatus& status)
     outcome.eventCode = status.GetEventCode();
     outcome.httpCode = status.GetHttpCode();
     outcome.curlCode = status.GetCurlCode();
+    outcome.osError = status.GetOsError();
 }
 
 void DownloadObserver::AnnounceWriteFailure()

@@ -45,6 +45,10 @@ public:
     std::uint64_t GetReceived() const { return received; }
     std::int64_t GetTotalSize() const { return totalSize; }
 
+    // Each connection's bound, asked for when the transfer's service is made; 0: the stall limit.
+    void SetConnectTimeout(long seconds) { connectSeconds = seconds; }
+    long GetConnectTimeout() override { return connectSeconds; }
+
 private:
     // Blocks are gathered and written in pieces of about this size: one write per block would
     // cost a system call round trip each.
@@ -84,6 +88,7 @@ private:
     TransferOutcome outcome;
     // The percentage the window was last told about.
     std::int32_t shownPercent;
+    long connectSeconds = 0;
     mutable boost::mutex outcomeMutex;
     boost::condition_variable outcomeSet;
 };

@@ -4,16 +4,25 @@
 #include <vector>
 
 // How the downloads of one command reach their servers. A record left as it is asks for what
-// HTTPDownload does: no proxy, no request lines of its own, the 60 s stall limit.
+// HTTPDownload does: no proxy, no request lines of its own, the 60 s stall limit also bounding
+// each connection.
 struct DownloadOptions
 {
     // A transfer that moves less than 1 byte per second for this long is given up: a server
     // or proxy that stops sending while the network check still passes would otherwise hold
     // the installer for ever.
     int stallSeconds = 60;
+    // Seconds for each connection, from the name lookup to the request; 0: the stall limit.
+    int connectSeconds = 0;
+    // Empty: no such request line.
+    std::wstring userAgent;
+    std::wstring referer;
     // Request header lines of the script's own, "Name: value".
     std::vector<std::wstring> headers;
 };
 
 // What a `Download` command starts from before its options apply.
 DownloadOptions CommandDefaults();
+
+// The request header lines the options ask for.
+std::vector<std::wstring> RequestLines(const DownloadOptions& options);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <winsock2.h>
+
 #include "hftp/EventCode.h"
 #include "plugin/Text.h"
 
@@ -20,6 +22,7 @@ const wchar_t* const ReasonNoNetwork = L"No network";
 const wchar_t* const ReasonBroken = L"Connection broken";
 const wchar_t* const ReasonHttpPrefix = L"HTTP ";
 const wchar_t* const ReasonInsecureRedirect = L"Insecure redirect";
+const wchar_t* const ReasonRefused = L"Connection refused";
 
 struct CurlReason
 {
@@ -55,10 +58,18 @@ const wchar_t* FindCurlReason(CURLcode code)
     return nullptr;
 }
 
+// A server that answered the connection with a refusal, apart from one that could not be reached.
+bool IsRefused(const TransferOutcome& outcome)
+{
+    return outcome.curlCode && *outcome.curlCode == CURLE_COULDNT_CONNECT && outcome.osError == WSAECONNREFUSED;
+}
+
 std::wstring DescribeOutcome(const TransferOutcome& outcome)
 {
     if (outcome.writeFailed)
         return ReasonCannotWrite;
+    if (IsRefused(outcome))
+        return ReasonRefused;
     // The transfer library refuses a redirect from HTTPS to plain HTTP with this pair alone.
     if (outcome.eventCode == hftp::AccessDenied && outcome.curlCode &&
         *outcome.curlCode == CURLE_UNSUPPORTED_PROTOCOL)

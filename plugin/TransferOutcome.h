@@ -11,6 +11,8 @@ struct TransferOutcome
     // Status of the last status line; 0 before any.
     int httpCode = 0;
     boost::optional<CURLcode> curlCode;
+    // The system's error number of the connection's last failure; 0 when none.
+    long osError = 0;
     // The target file could not be made or did not take the body.
     bool writeFailed = false;
 };

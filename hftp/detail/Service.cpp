@@ -348,11 +348,12 @@ void Service::SetupRequestBody()
                      static_cast<curl_off_t>(requestBody.size()));
 }
 
-// A transfer that gives up after a stall also gives up on connecting for as long: the stall
-// bound only counts once a request is on its way.
+// A transfer that gives up after a stall also gives up on connecting for as long, unless its
+// observer asks for a bound of its own: the stall bound only counts once a request is on its way.
 void Service::SetupConnecting()
 {
-    BoundConnecting(timeout > 0 ? timeout : 0);
+    const long asked = observer ? observer->GetConnectTimeout() : 0;
+    BoundConnecting(asked > 0 ? asked : timeout > 0 ? timeout : 0);
 }
 
 void Service::SetupRequestMode()
@@ -438,6 +439,9 @@ void Service::Notify(int eventCode, const boost::optional<CURLcode>& curlCode)
         return;
     observerDone = true;
     DataChunk chunk(nullptr, 0, eventCode, totalSize, lastHeader, curlCode, httpStatus);
+    long osError = 0;
+    if (curlCode && curl_easy_getinfo(handle.get(), CURLINFO_OS_ERRNO, &osError) == CURLE_OK)
+        chunk.SetOsError(osError);
     observer->OnEvent(&chunk, &chunk);
 }
 

@@ -17,7 +17,8 @@ Recorded Record(hftp::IDataAccessor* data, hftp::IDownloadStatus* status)
                     data ? data->GetTotalSize() : -1,
                     status->GetHttpCode(),
                     status->GetLastHeader(),
-                    status->GetCurlCode()};
+                    status->GetCurlCode(),
+                    status->GetOsError()};
 }
 
 } // namespace

@@ -22,6 +22,7 @@ struct Recorded
     int http;
     boost::optional<std::string> header;
     boost::optional<CURLcode> curl;
+    long osError;
 };
 
 // Records every call; answers false where told to.
@@ -31,6 +32,7 @@ public:
     bool OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus* status) override;
     bool OnHeader(hftp::IDownloadStatus* status) override;
     std::uint32_t GetMaxReceiveSpeed() override;
+    long GetConnectTimeout() override { return connectTimeout; }
 
     // Every event other than data blocks, in order.
     std::vector<Recorded> Events() const;
@@ -39,6 +41,7 @@ public:
     int stopAtHeader = -1;
     int stopAtBlock = -1;
     std::uint32_t maxReceiveSpeed = 0xFFFFFFFFu;
+    long connectTimeout = 0;
 
     std::vector<Recorded> calls;
     // Header notifications (their total is not part of the status view: -1).

@@ -7,6 +7,11 @@
 
 #include <functional>
 #include <map>
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <cerrno>
+#endif
 
 namespace corvane {
 namespace test {
@@ -14,6 +19,12 @@ namespace {
 
 using hftp::ProxyInfo;
 using hftp::detail::Service;
+
+#ifdef _WIN32
+const long RefusedError = WSAECONNREFUSED;
+#else
+const long RefusedError = ECONNREFUSED;
+#endif
 
 TEST(ServiceEvents, DeliversWholeBodiesInBlocksOfAtMost4096Bytes)
 {
@@ -87,20 +98,32 @@ TEST(ServiceEvents, FailuresEndWithOneEventCarryingLibcurlsResult)
         ASSERT_EQ(1u, events.size());
         EXPECT_EQ(c.code, events[0].code);
         EXPECT_EQ(c.curl, events[0].curl);
+        // A refused connection says so in the system's own number.
+        if (c.curl == CURLE_COULDNT_CONNECT)
+        {
+            EXPECT_EQ(RefusedError, events[0].osError);
+        }
     }
 }
 
-// Connecting has a bound of its own, apart from the stall limit.
+// Connecting has a bound of its own, apart from the stall limit (none here): set on the service,
+// or asked for by its observer.
 TEST(ServiceEvents, ConnectingHasABoundOfItsOwn)
 {
-    const ObserverPtr observer = NewObserver();
-    ServicePtr service = PlainService(SilentServerUrl("unanswered", "http", "/bytes/10"), observer);
-    service->BoundConnecting(1);
-    PerformAndDestroy(std::move(service));
-    const std::vector<Recorded> events = observer->Events();
-    ASSERT_EQ(1u, events.size());
-    EXPECT_EQ(hftp::ConnectionFailed, events[0].code);
-    EXPECT_EQ(CURLE_OPERATION_TIMEDOUT, events[0].curl);
+    for (const bool askedByObserver : {false, true})
+    {
+        SCOPED_TRACE(askedByObserver);
+        const ObserverPtr observer = NewObserver();
+        observer->connectTimeout = askedByObserver ? 1 : 0;
+        ServicePtr service = PlainService(SilentServerUrl("unanswered", "http", "/bytes/10"), observer);
+        if (!askedByObserver)
+            service->BoundConnecting(1);
+        PerformAndDestroy(std::move(service));
+        const std::vector<Recorded> events = observer->Events();
+        ASSERT_EQ(1u, events.size());
+        EXPECT_EQ(hftp::ConnectionFailed, events[0].code);
+        EXPECT_EQ(CURLE_OPERATION_TIMEDOUT, events[0].curl);
+    }
 }
 
 // The stall limit gives up only on a transfer that stands still: one byte every half second

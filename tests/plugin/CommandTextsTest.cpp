@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <winsock2.h>
 
 #include "hftp/EventCode.h"
 #include "plugin/DownloadCommand.h"
@@ -27,6 +28,31 @@ TEST(DownloadCommandTest, OptionsAndPairs)
     EXPECT_EQ(L"C:\\2", command.requests[1].path);
 }
 
+// What the requests say and how long they wait: the defaults, then the script's own.
+TEST(DownloadCommandTest, RequestOptions)
+{
+    DownloadCommand defaults;
+    ASSERT_EQ(L"", ParseDownloadCommand({L"http://a/", L"C:\\f", L"/END"}, defaults));
+    EXPECT_EQ(30, defaults.options.connectSeconds);
+    EXPECT_EQ(60, defaults.options.stallSeconds);
+    const std::vector<std::wstring> lines = RequestLines(defaults.options);
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(0u, lines[0].find(L"User-Agent: Corvane/"));
+
+    DownloadCommand command;
+    ASSERT_EQ(L"", ParseDownloadCommand({L"/TIMEOUT", L"86400", L"/connecttimeout", L"7", L"/USERAGENT", L"Setup 2",
+                                         L"/HEADER", L"X-One: 1", L"/REFERER", L"https://r/", L"/HEADER",
+                                         L"X-Two:", L"http://a/", L"C:\\f", L"/END"},
+                                        command));
+    EXPECT_EQ(86400, command.options.stallSeconds);
+    EXPECT_EQ(7, command.options.connectSeconds);
+    EXPECT_EQ((std::vector<std::wstring>{L"User-Agent: Setup 2", L"Referer: https://r/", L"X-One: 1", L"X-Two:"}),
+              RequestLines(command.options));
+    // HTTPDownload's own record asks for nothing of the kind.
+    EXPECT_TRUE(RequestLines(DownloadOptions()).empty());
+    EXPECT_EQ(0, DownloadOptions().connectSeconds);
+}
+
 TEST(DownloadCommandTest, RefusedArguments)
 {
     const struct
@@ -39,7 +65,16 @@ TEST(DownloadCommandTest, RefusedArguments)
         {{L"/END"}, L"Bad arguments: no URL and FILE"},
         {{L"http://a/", L"/END"}, L"Bad arguments: no FILE after http://a/"},
         {{L"/TEXT", L"/END"}, L"Bad arguments: /TEXT needs a value"},
-        {{L"/PROXY", L"x", L"http://a/", L"C:\\f", L"/END"}, L"Bad arguments: unknown option /PROXY"},
+        {{L"/BOGUS", L"x", L"http://a/", L"C:\\f", L"/END"}, L"Bad arguments: unknown option /BOGUS"},
+        {{L"/TIMEOUT", L"0", L"/END"}, L"Bad arguments: /TIMEOUT cannot take \"0\""},
+        {{L"/CONNECTTIMEOUT", L"86401", L"/END"}, L"Bad arguments: /CONNECTTIMEOUT cannot take \"86401\""},
+        {{L"/TIMEOUT", L"5s", L"/END"}, L"Bad arguments: /TIMEOUT cannot take \"5s\""},
+        {{L"/TIMEOUT", L"-5", L"/END"}, L"Bad arguments: /TIMEOUT cannot take \"-5\""},
+        {{L"/HEADER", L"NoColon", L"/END"}, L"Bad arguments: /HEADER cannot take \"NoColon\""},
+        {{L"/HEADER", L": x", L"/END"}, L"Bad arguments: /HEADER cannot take \": x\""},
+        {{L"/HEADER", L"Bad Name: x", L"/END"}, L"Bad arguments: /HEADER cannot take \"Bad Name: x\""},
+        {{L"/HEADER", L"A: 1\r\nB: 2", L"/END"}, L"Bad arguments: /HEADER cannot take \"A: 1\r\nB: 2\""},
+        {{L"/USERAGENT", L"a\nHost: b", L"/END"}, L"Bad arguments: /USERAGENT cannot take \"a\nHost: b\""},
         {{L"", L"C:\\f", L"/END"}, L"Bad arguments: empty URL"},
         {{L"http://a/", L"", L"/END"}, L"Bad arguments: empty FILE for http://a/"},
     };
@@ -51,8 +86,10 @@ TEST(DownloadCommandTest, RefusedArguments)
 
 TEST(DownloadReasonTest, EveryEndHasItsWords)
 {
-    const auto failed = [](int event, int http, boost::optional<CURLcode> curl, bool write = false) {
+    const auto failed = [](int event, int http, boost::optional<CURLcode> curl, bool write = false,
+                           long osError = 0) {
         DownloadEnd end;
+        end.outcome.osError = osError;
         end.outcome.eventCode = event;
         end.outcome.httpCode = http;
         end.outcome.curlCode = curl;
@@ -76,6 +113,8 @@ TEST(DownloadReasonTest, EveryEndHasItsWords)
         {failed(hftp::NotFound, 404, boost::none), L"HTTP 404"},
         {failed(hftp::OtherError, 503, boost::none), L"HTTP 503"},
         {failed(hftp::ConnectionFailed, 0, CURLE_COULDNT_CONNECT), L"Connection failed"},
+        {failed(hftp::ConnectionFailed, 0, CURLE_COULDNT_CONNECT, false, WSAECONNREFUSED), L"Connection refused"},
+        {failed(hftp::ConnectionFailed, 0, CURLE_COULDNT_CONNECT, false, WSAENETUNREACH), L"Connection failed"},
         {failed(hftp::ConnectionFailed, 200, CURLE_OPERATION_TIMEDOUT), L"Timed out"},
         {failed(hftp::InvalidAddress, 0, CURLE_COULDNT_RESOLVE_HOST), L"Host not found"},
         {failed(hftp::AccessDenied, 0, CURLE_PEER_FAILED_VERIFICATION), L"Certificate refused"},
