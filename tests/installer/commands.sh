@@ -19,9 +19,16 @@ W() { winpath "$WORK/$1"; }
 tls() {
   echo "https://localhost:$(awk -v kind="$1" '$1 == kind { print $2 }' "$(dirname "$CORVANE_SERVER_FILE")/tls-ports")$2"
 }
+# silent KIND: the port of the scenario server's listener that answers nothing in that way.
+silent() {
+  awk -v kind="$1" '$1 == kind { print $2 }' "$(dirname "$CORVANE_SERVER_FILE")/silent-ports"
+}
+# A port nothing listens on: one the system just handed out and took back.
+CLOSED_PORT="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 escaped() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
 
-# NAME|COMMAND LINE|EXPECTED LINE|FILES: FILES are NAME=SIZE (the server's pattern) or NAME=absent.
+# NAME|COMMAND LINE|EXPECTED LINE|FILES: FILES are NAME=SIZE (the server's pattern), NAME=absent,
+# NAME~REGEX (a line of the file matches) or NAME!REGEX (none does).
 SILENT_CASES=(
   "http-ok|Corvane::HTTPDownload \"$SERVER/bytes/70000\" \"$(W s-http-ok.bin)\"|1|marker,|unloaded|s-http-ok.bin=70000"
   "error-window|Corvane::ShowErrorWindow|0|marker,|unloaded|"
@@ -37,6 +44,13 @@ SILENT_CASES=(
   "download-untrusted|Corvane::Download \"$(tls selfsigned /bytes/10)\" \"$(W s-untrusted.bin)\" /END|Certificate refused|marker,|unloaded|s-untrusted.bin=absent"
   "download-insecure-redirect|Corvane::Download \"$(tls trusted "/redirect/1?to=$(escaped "$SERVER/bytes/10")")\" \"$(W s-insecure.bin)\" /END|Insecure redirect|marker,|unloaded|s-insecure.bin=absent"
   "download-broken|Corvane::Download \"$SERVER/drop/1000000/400000\" \"$(W s-broken.bin)\" /END|Connection broken|marker,|unloaded|s-broken.bin=absent"
+  "download-refused|Corvane::Download \"http://127.0.0.1:$CLOSED_PORT/bytes/10\" \"$(W s-refused.bin)\" /END|Connection refused|marker,|unloaded|s-refused.bin=absent"
+  "download-request-lines|Corvane::Download /USERAGENT Setup/2 /REFERER https://example.test/ /HEADER X-One:1 /HEADER X-Two:2 \"$SERVER/echo\" \"$(W s-echo.bin)\" /END|OK|marker,|unloaded|s-echo.bin~^User-Agent:[[:space:]]Setup/2 s-echo.bin~^Referer:[[:space:]]https://example.test/ s-echo.bin~^X-One:1 s-echo.bin~^X-Two:2"
+  "download-user-agent|Corvane::Download \"$SERVER/echo\" \"$(W s-agent.bin)\" /END|OK|marker,|unloaded|s-agent.bin~^User-Agent:[[:space:]]Corvane/[0-9]+[.][0-9]+"
+  "http-no-user-agent|Corvane::HTTPDownload \"$SERVER/echo\" \"$(W s-http-echo.bin)\"|1|marker,|unloaded|s-http-echo.bin!^User-Agent:"
+  "download-stall-limit|Corvane::Download /TIMEOUT 2 \"$SERVER/stall/30?length=1000\" \"$(W s-stall.bin)\" /END|Timed out|marker,|unloaded|s-stall.bin=absent"
+  "download-connect-limit|Corvane::Download /CONNECTTIMEOUT 1 \"http://127.0.0.1:$(silent unanswered)/bytes/10\" \"$(W s-connect.bin)\" /END|Timed out|marker,|unloaded|s-connect.bin=absent"
+  "bad-seconds|Corvane::Download /TIMEOUT 0 \"$SERVER/bytes/10\" \"$(W s-seconds.bin)\" /END|Bad arguments: /TIMEOUT cannot take \"0\"|marker,|unloaded|s-seconds.bin=absent"
   "download-cannot-write|Corvane::Download \"$SERVER/bytes/100\" \"$(W missing/s.bin)\" /END|Cannot write file|marker,|unloaded|"
   "bad-no-end|Corvane::Download \"$SERVER/bytes/10\" \"$(W s-no-end.bin)\"|Bad arguments: no /END|$SERVER/bytes/10,$(W s-no-end.bin),marker,|unloaded|s-no-end.bin=absent"
   "bad-no-file|Corvane::Download \"$SERVER/bytes/10\" /END|Bad arguments: no FILE after $SERVER/bytes/10|marker,|unloaded|"
@@ -67,6 +81,10 @@ files_ok() {
   local entry name size
   for entry in $1; do
     name="${entry%%=*}" size="${entry#*=}"
+    case "$entry" in
+      *~*) grep -qaE "${entry#*~}" "$WORK/${entry%%~*}" 2>/dev/null || return 1; continue ;;
+      *!*) [ -f "$WORK/${entry%%!*}" ] && ! grep -qaE "${entry#*!}" "$WORK/${entry%%!*}" || return 1; continue ;;
+    esac
     if [ "$size" = absent ]; then [ ! -e "$WORK/$name" ] || return 1
     else pattern_ok "$WORK/$name" "$size" 0 || return 1; fi
   done
