@@ -50,6 +50,30 @@ const CurlReason CurlReasons[] = {
     {CURLE_OUT_OF_MEMORY, L"Out of memory"},
 };
 
+struct CertificateReason
+{
+    long problem;
+    const wchar_t* text;
+};
+
+const CertificateReason CertificateReasons[] = {
+    {CERT_E_EXPIRED, L"Certificate refused: expired"},
+    {CERT_E_CN_NO_MATCH, L"Certificate refused: name mismatch"},
+    {CERT_E_UNTRUSTEDROOT, L"Certificate refused: untrusted"},
+    {CRYPT_E_REVOKED, L"Certificate refused: revoked"},
+};
+
+// What is wrong with a refused certificate, where the transfer library knows it.
+const wchar_t* FindCertificateReason(const TransferOutcome& outcome)
+{
+    if (!outcome.curlCode || *outcome.curlCode != CURLE_PEER_FAILED_VERIFICATION)
+        return nullptr;
+    for (const CertificateReason& reason : CertificateReasons)
+        if (reason.problem == outcome.osError)
+            return reason.text;
+    return nullptr;
+}
+
 const wchar_t* FindCurlReason(CURLcode code)
 {
     for (const CurlReason& reason : CurlReasons)
@@ -70,6 +94,8 @@ std::wstring DescribeOutcome(const TransferOutcome& outcome)
         return ReasonCannotWrite;
     if (IsRefused(outcome))
         return ReasonRefused;
+    if (const wchar_t* text = FindCertificateReason(outcome))
+        return text;
     // The transfer library refuses a redirect from HTTPS to plain HTTP with this pair alone.
     if (outcome.eventCode == hftp::AccessDenied && outcome.curlCode &&
         *outcome.curlCode == CURLE_UNSUPPORTED_PROTOCOL)

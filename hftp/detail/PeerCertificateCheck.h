@@ -25,8 +25,10 @@ public:
     };
 
     // `tls`: the connection speaks TLS with the peer named `host` (the server of an https hop,
-    // otherwise an HTTPS proxy), so a TLS session with it must be there to check.
-    static Verdict Check(CURL* handle, bool tls, const std::string& host);
+    // otherwise an HTTPS proxy), so a TLS session with it must be there to check. A refusal
+    // sets `problem` to the system's error number for what is wrong, where it is one of these:
+    // CRYPT_E_REVOKED, CERT_E_UNTRUSTEDROOT, CERT_E_EXPIRED, CERT_E_CN_NO_MATCH; otherwise 0.
+    static Verdict Check(CURL* handle, bool tls, const std::string& host, long& problem);
 };
 
 } // namespace detail

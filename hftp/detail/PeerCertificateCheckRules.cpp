@@ -255,14 +255,19 @@ bool ConstraintsAdmit(const CERT_CONTEXT* authority, const std::string& host,
 
 } // namespace
 
-bool PeerCertificateCheckRules::Admit(const CERT_CHAIN_CONTEXT* chain, const std::string& host)
+bool PeerCertificateCheckRules::NamesHost(const CERT_CHAIN_CONTEXT* chain, const std::string& host)
 {
     if (chain->cChain == 0 || chain->rgpChain[0]->cElement == 0)
         return false;
+    return detail::NamesHost(chain->rgpChain[0]->rgpElement[0]->pCertContext, host, AddressOf(host));
+}
+
+bool PeerCertificateCheckRules::Admit(const CERT_CHAIN_CONTEXT* chain, const std::string& host)
+{
+    if (!NamesHost(chain, host))
+        return false;
     const CERT_SIMPLE_CHAIN& path = *chain->rgpChain[0];
     const std::string address = AddressOf(host);
-    if (!NamesHost(path.rgpElement[0]->pCertContext, host, address))
-        return false;
     for (DWORD i = 0; i < path.cElement; ++i)
     {
         const CERT_CONTEXT* certificate = path.rgpElement[i]->pCertContext;

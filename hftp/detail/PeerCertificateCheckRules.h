@@ -17,6 +17,8 @@ public:
     // `chain` ends in a trusted root; `host` is the lower-case host of the address, without
     // brackets or a trailing dot.
     static bool Admit(const CERT_CHAIN_CONTEXT* chain, const std::string& host);
+    // Whether the chain's leaf names the host, the first of Admit's rules.
+    static bool NamesHost(const CERT_CHAIN_CONTEXT* chain, const std::string& host);
 };
 
 } // namespace detail

@@ -111,10 +111,39 @@ bool IsSound(const CERT_CHAIN_CONTEXT* chain)
     return (chain->TrustStatus.dwErrorStatus & ~RevocationUnknown) == 0;
 }
 
+struct ChainFault
+{
+    DWORD status;
+    HRESULT problem;
+};
+
+// The faults a user can be told about, the gravest first.
+const ChainFault ChainFaults[] = {
+    {CERT_TRUST_IS_REVOKED, CRYPT_E_REVOKED},
+    {CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN, CERT_E_UNTRUSTEDROOT},
+    {CERT_TRUST_IS_NOT_TIME_VALID, CERT_E_EXPIRED},
+};
+
+long ProblemOf(const CERT_CHAIN_CONTEXT* chain)
+{
+    for (const ChainFault& fault : ChainFaults)
+        if (chain->TrustStatus.dwErrorStatus & fault.status)
+            return fault.problem;
+    return 0;
+}
+
+PeerCertificateCheck::Verdict Refuse(long& problem, long why)
+{
+    problem = why;
+    return PeerCertificateCheck::Refused;
+}
+
 } // namespace
 
-PeerCertificateCheck::Verdict PeerCertificateCheck::Check(CURL* handle, bool tls, const std::string& host)
+PeerCertificateCheck::Verdict PeerCertificateCheck::Check(CURL* handle, bool tls, const std::string& host,
+                                                          long& problem)
 {
+    problem = 0;
     if (!tls)
         return NothingToCheck;
     // A TLS peer with no TLS session to look at is not taken on trust.
@@ -126,7 +155,13 @@ PeerCertificateCheck::Verdict PeerCertificateCheck::Check(CURL* handle, bool tls
     if (!certificate || name.empty())
         return Refused;
     const ChainPtr chain = BuildCheckedChain(certificate.get());
-    return chain && IsSound(chain.get()) && PeerCertificateCheckRules::Admit(chain.get(), name) ? Trusted : Refused;
+    if (!chain)
+        return Refused;
+    if (!IsSound(chain.get()))
+        return Refuse(problem, ProblemOf(chain.get()));
+    if (!PeerCertificateCheckRules::NamesHost(chain.get(), name))
+        return Refuse(problem, CERT_E_CN_NO_MATCH);
+    return PeerCertificateCheckRules::Admit(chain.get(), name) ? Trusted : Refused;
 }
 
 } // namespace detail

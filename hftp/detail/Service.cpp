@@ -393,7 +393,7 @@ bool Service::AcceptRequest()
     secureChain = secureChain || hop.secure;
     // Over plain HTTP the only TLS peer there can be is an HTTPS proxy.
     const bool tls = hop.secure || IsTlsProxy();
-    if (PeerCertificateCheck::Check(handle.get(), tls, hop.secure ? hop.host : proxy.host)
+    if (PeerCertificateCheck::Check(handle.get(), tls, hop.secure ? hop.host : proxy.host, peerProblem)
         != PeerCertificateCheck::Refused)
         return true;
     peerRefused = true;
@@ -440,7 +440,9 @@ void Service::Notify(int eventCode, const boost::optional<CURLcode>& curlCode)
     observerDone = true;
     DataChunk chunk(nullptr, 0, eventCode, totalSize, lastHeader, curlCode, httpStatus);
     long osError = 0;
-    if (curlCode && curl_easy_getinfo(handle.get(), CURLINFO_OS_ERRNO, &osError) == CURLE_OK)
+    if (peerRefused)
+        chunk.SetOsError(peerProblem);
+    else if (curlCode && curl_easy_getinfo(handle.get(), CURLINFO_OS_ERRNO, &osError) == CURLE_OK)
         chunk.SetOsError(osError);
     observer->OnEvent(&chunk, &chunk);
 }

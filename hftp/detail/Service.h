@@ -180,8 +180,10 @@ private:
     // The response cannot be delivered as it is: the requested bytes cannot be told apart
     // in its body, or it announces a length that does not fit 64 bits.
     bool responseBroken = false;
-    // A server's certificate was refused before anything was sent to it.
+    // A server's certificate was refused before anything was sent to it, for this reason
+    // (PeerCertificateCheck's problem).
     bool peerRefused = false;
+    long peerProblem = 0;
     // An earlier hop went over HTTPS: no later one may go over plain HTTP.
     bool secureChain = false;
     // A redirect from HTTPS to plain HTTP was refused before anything was sent.

@@ -15,9 +15,21 @@
 #include <stdexcept>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace corvane {
 namespace test {
 namespace {
+
+// What the library's own check tells of a refusal; libcurl's other back ends refuse in the
+// handshake, and there it tells nothing.
+#ifdef _WIN32
+const long Untrusted = CERT_E_UNTRUSTEDROOT, Expired = CERT_E_EXPIRED, NameMismatch = CERT_E_CN_NO_MATCH;
+#else
+const long Untrusted = 0, Expired = 0, NameMismatch = 0;
+#endif
 
 // The form of an address that a redirect's query carries.
 std::string Escaped(const std::string& text)
@@ -117,6 +129,8 @@ TEST(PeerCertificate, RefusedServersReceiveNothingAndDeliverNothing)
         // What the observer hears beside AccessDenied: a refused certificate, or a redirect
         // from HTTPS to plain HTTP.
         CURLcode curl;
+        // What is wrong, where the library's own check refused (under Windows).
+        long problem;
     };
     const CURLcode refused = CURLE_PEER_FAILED_VERIFICATION;
     const CURLcode downgraded = CURLE_UNSUPPORTED_PROTOCOL;
@@ -127,26 +141,27 @@ TEST(PeerCertificate, RefusedServersReceiveNothingAndDeliverNothing)
     const auto via = [](Address first, Address next) {
         return [=](const std::string& target) { return first(RedirectTo(next(target))); };
     };
+    const long untrusted = Untrusted, expired = Expired, name = NameMismatch;
     const Case cases[] = {
-        {tls("selfsigned"), false, refused},
-        {tls("unknownroot"), false, refused},
-        {tls("expired"), false, refused},
-        {tls("othername"), false, refused},
+        {tls("selfsigned"), false, refused, untrusted},
+        {tls("unknownroot"), false, refused, untrusted},
+        {tls("expired"), false, refused, expired},
+        {tls("othername"), false, refused, name},
         // The certificate names localhost, not the address.
-        {tls("trusted", "127.0.0.1"), false, refused},
+        {tls("trusted", "127.0.0.1"), false, refused, name},
 #ifdef _WIN32
         // libcurl's OpenSSL back end does not look at revocation lists.
-        {tls("revoked"), false, refused},
+        {tls("revoked"), false, refused, CRYPT_E_REVOKED},
 #endif
         // Redirects lead to another server, which is checked in turn: from HTTP to HTTPS, and
         // from HTTPS to HTTPS on another port and to another name.
-        {via(http, tls("selfsigned")), true, refused},
-        {via(tls("trusted"), tls("expired")), true, refused},
-        {via(tls("trusted"), tls("trusted", "127.0.0.1")), true, refused},
+        {via(http, tls("selfsigned")), true, refused, untrusted},
+        {via(tls("trusted"), tls("expired")), true, refused, expired},
+        {via(tls("trusted"), tls("trusted", "127.0.0.1")), true, refused, name},
         // Once a hop went over HTTPS, plain HTTP is refused, also when HTTP came first.
-        {via(tls("trusted"), http), true, downgraded},
-        {via(http, via(tls("trusted"), http)), true, downgraded},
-        {via(tls("trusted"), via(http, tls("trusted"))), true, downgraded},
+        {via(tls("trusted"), http), true, downgraded, 0},
+        {via(http, via(tls("trusted"), http)), true, downgraded, 0},
+        {via(tls("trusted"), via(http, tls("trusted"))), true, downgraded, 0},
     };
     for (const Case& c : cases)
     {
@@ -165,6 +180,9 @@ TEST(PeerCertificate, RefusedServersReceiveNothingAndDeliverNothing)
         ASSERT_EQ(1u, events.size());
         EXPECT_EQ(hftp::AccessDenied, events[0].code);
         EXPECT_EQ(c.curl, events[0].curl);
+#ifdef _WIN32
+        EXPECT_EQ(c.problem, events[0].osError);
+#endif
     }
 }
 
