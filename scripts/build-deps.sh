@@ -150,18 +150,20 @@ build_boost_thread() { # target
   "$target-ar" rcs "$prefix/lib/libboost_thread.a" "${objs[@]}"
 }
 
-# The licence notices of everything linked into the plug-in, as Debian ships them: the source
-# packages built here, and the cross tool chain's runtime (mingw-w64, GCC with its exception).
+# The licence texts of everything linked into the plug-in: the source packages built here, and
+# the cross tool chain's runtime (mingw-w64's runtime library, GCC's with its exception).
 collect_licences() {
   local dir="$DEPS_DIR/licenses"
-  [ -f "$dir/gcc-runtime.txt" ] && return 0
-  mkdir -p "$dir"
-  cp "$(curl_source)/debian/copyright" "$dir/curl.txt"
-  cp "$(zlib_source)/debian/copyright" "$dir/zlib.txt"
+  [ -f "$dir/.texts" ] && return 0
+  rm -rf "$dir" && mkdir -p "$dir"
+  cp "$(curl_source)/COPYING" "$dir/curl.txt"
+  cp "$(zlib_source)/LICENSE" "$dir/zlib.txt"
   fetch_source boost1.74
-  tar -xOf "$SRC"/boost1.74_*.debian.tar.xz debian/copyright >"$dir/boost.txt"
-  cp /usr/share/doc/mingw-w64-common/copyright "$dir/mingw-w64-runtime.txt"
-  cp /usr/share/doc/gcc-mingw-w64-base/copyright "$dir/gcc-runtime.txt"
+  tar -xOJf "$SRC"/boost1.74_*.orig.tar.xz --wildcards --no-wildcards-match-slash '*/LICENSE_1_0.txt' \
+    >"$dir/boost.txt"
+  python3 "$HERE/runtime-licences.py" /usr/share/doc/mingw-w64-common/copyright \
+    /usr/share/doc/gcc-mingw-w64-base/copyright /usr/share/common-licenses/GPL-3 "$dir"
+  touch "$dir/.texts"
 }
 
 mkdir -p "$DEPS_DIR"

@@ -17,6 +17,8 @@ for f in Examples/Corvane/download-page.nsi Plugins/x86-unicode/Corvane.dll Plug
          Licenses/mingw-w64-runtime.txt Licenses/gcc-runtime.txt; do
   [ -s "$f" ] || { echo "package: $f is missing"; exit 1; }
 done
+# Licence texts, not a distribution's whole copyright lists.
+! grep -l '^Format: .*copyright-format' Licenses/*.txt || { echo "package: a copyright list in Licenses"; exit 1; }
 
 source "$CORVANE_ROOT/scripts/display.sh"
 start_display
