@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Windows dependencies once per version into the cache, for both mingw targets:
+# build-deps.sh [MINGW_TARGET...]: builds the Windows dependencies once per version into the cache,
+# for the mingw targets named (both when none is):
 # static zlib, libcurl on it (Schannel, HTTP/HTTPS only, only the features the engine uses) and
 # Boost.Thread, all optimised for size with a section per function so that the plug-in's link
 # keeps only what it calls.
@@ -8,7 +9,7 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/env.sh"
 
 SRC="$CORVANE_CACHE/src"
-TARGETS=(x86_64-w64-mingw32 i686-w64-mingw32)
+if [ $# -gt 0 ]; then TARGETS=("$@"); else TARGETS=(x86_64-w64-mingw32 i686-w64-mingw32); fi
 
 enable_sources() {
   local f=/etc/apt/sources.list.d/debian.sources

@@ -1,18 +1,38 @@
 #!/usr/bin/env bash
-# One-time machine set-up: Debian packages, cross dependencies (cached), wine prefix.
-# Every step checks first, so a second run takes seconds.
+# setup.sh [FLAVOUR...]: one-time machine set-up for the build flavours named (all when none is):
+# Debian packages, cross dependencies (cached), wine prefixes. demo-win64 and demo-win32 stand for
+# a demo's plug-in alone, which needs no test tools. Every step checks first, so a second run
+# takes seconds.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/env.sh"
 
+[ $# -gt 0 ] || set -- native native-tsan win64 win32
+FLAVOURS=("$@")
+
+# What a demo needs: the cross tool chain, the Windows dependencies' sources, wine, NSIS and a
+# display with screenshots.
 PACKAGES=(
-  cmake ninja-build g++ python3 dpkg-dev xz-utils curl
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64
-  libcurl4-openssl-dev libboost-dev libboost-thread-dev libboost-system-dev libboost-date-time-dev
-  googletest
+  cmake ninja-build python3 dpkg-dev xz-utils curl
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 libboost-dev
   wine64 nsis xvfb xauth imagemagick xdotool
-  clang libclang-rt-14-dev
 )
+# What the tests, the native builds, the benchmarks and the fuzz targets need besides.
+DEVELOPMENT_PACKAGES=(
+  g++ libcurl4-openssl-dev libboost-thread-dev libboost-system-dev libboost-date-time-dev
+  googletest clang libclang-rt-14-dev
+)
+
+# needs PATTERN: whether a flavour named matches the pattern.
+needs() {
+  local f
+  for f in "${FLAVOURS[@]}"; do [[ "$f" == $1 ]] && return 0; done
+  return 1
+}
+# Every flavour but a demo's builds tests or native code.
+for f in "${FLAVOURS[@]}"; do
+  [[ "$f" == demo-* ]] || { PACKAGES+=("${DEVELOPMENT_PACKAGES[@]}"); break; }
+done
 
 missing_packages() {
   local installed p
@@ -144,8 +164,13 @@ exec 9>"$CORVANE_CACHE/setup.lock"
 flock 9
 
 install_packages
-"$HERE/build-deps.sh"
-prepare_i386
+mingw=()
+needs '*win64' && mingw+=(x86_64-w64-mingw32)
+needs '*win32' && mingw+=(i686-w64-mingw32)
+[ ${#mingw[@]} -eq 0 ] || "$HERE/build-deps.sh" "${mingw[@]}"
 # The wine servers outlive set-up and must not hold its lock.
-prepare_prefix "$WINE64" "$WINE64_PREFIX" win64 9>&-
-prepare_prefix "$WINE32" "$WINE32_PREFIX" win32 9>&-
+if needs '*win64'; then prepare_prefix "$WINE64" "$WINE64_PREFIX" win64 9>&-; fi
+if needs '*win32'; then
+  prepare_i386
+  prepare_prefix "$WINE32" "$WINE32_PREFIX" win32 9>&-
+fi
