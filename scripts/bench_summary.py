@@ -11,12 +11,21 @@ FIGURE = re.compile(r"^\[figure\] (\S+) (\S+) = (\S+) \((lower|higher) is better
 
 # key: (what, goal); a goal is (comparison, limit, unit), or None for a figure kept for reference.
 GOALS = {
-    "httpdownload-vs-plain": ("HTTPDownload in an installer / plain libcurl to a file, 256 MiB", ("<=", 1.2, "")),
+    "httpdownload-vs-tuned": ("HTTPDownload in an installer / tuned plain libcurl to a file, 256 MiB",
+                              ("<=", 1.1, "")),
+    "httpdownload-vs-plain": ("HTTPDownload in an installer / plain libcurl at its defaults to a file, 256 MiB",
+                              None),
+    "cpu-vs-tuned": ("installer's CPU time (user + system) / tuned plain libcurl's, 256 MiB", ("<=", 1.1, "")),
+    "memory-over-tuned": ("what the download adds to the installer's peak working set, over what it adds "
+                          "to tuned plain libcurl's", ("<=", 4, " MiB")),
     "last-byte-to-return": ("last byte served → HTTPDownload returned", ("<=", 50, " ms")),
     "plain-last-byte-to-return": ("last byte served → plain libcurl download done, file closed", None),
-    "engine-vs-plain": ("Service::Perform / plain curl_easy_perform, 256 MiB", ("<=", 1.2, "")),
-    "pooled-vs-plain": ("pooled / plain curl_easy_perform, 256 MiB", ("<=", 1.2, "")),
-    "loner-vs-plain": ("loner / plain curl_easy_perform, 256 MiB", ("<=", 1.2, "")),
+    "engine-vs-tuned": ("Service::Perform / tuned plain curl_easy_perform, 256 MiB", ("<=", 1.05, "")),
+    "pooled-vs-tuned": ("pooled / tuned plain curl_easy_perform, 256 MiB", ("<=", 1.05, "")),
+    "loner-vs-tuned": ("loner / tuned plain curl_easy_perform, 256 MiB", ("<=", 1.05, "")),
+    "engine-vs-plain": ("Service::Perform / plain curl_easy_perform at libcurl's defaults, 256 MiB", None),
+    "pooled-vs-plain": ("pooled / plain curl_easy_perform at libcurl's defaults, 256 MiB", None),
+    "loner-vs-plain": ("loner / plain curl_easy_perform at libcurl's defaults, 256 MiB", None),
     "pooled-vs-loner": ("pooled / loner, 256 MiB", None),
     "many-pooled-cold-vs-polled": ("200 × 64 KiB pooled, pool torn down each round / curl_multi_poll",
                                    ("<=", 1.0, "")),

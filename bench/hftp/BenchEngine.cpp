@@ -1,7 +1,8 @@
 // One large body through Service::Perform with a counting observer, against a plain
-// curl_easy_perform of the same URL with libcurl's default buffer and a write function
-// that does nothing. Both run alternately in the same process against the scenario server.
+// curl_easy_perform of the same URL, tuned and with libcurl's defaults, whose write function
+// does nothing. All run alternately in the same process against the scenario server.
 #include "bench/support/Figure.h"
+#include "bench/support/PlainCurl.h"
 #include "hftp/EventCode.h"
 #include "hftp/IObserver.h"
 #include "hftp/ProxyInfo.h"
@@ -47,11 +48,6 @@ public:
     bool completed = false;
 };
 
-std::size_t Discard(char*, std::size_t size, std::size_t count, void*)
-{
-    return size * count;
-}
-
 // Seconds for one transfer through the engine; negative when it went wrong.
 double Engine(const std::string& url, std::uint64_t& blocks)
 {
@@ -64,20 +60,6 @@ double Engine(const std::string& url, std::uint64_t& blocks)
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     blocks = observer->blocks;
     return observer->completed && observer->bytes == bodySize ? seconds : -1;
-}
-
-double Reference(const std::string& url)
-{
-    const Clock::time_point start = Clock::now();
-    CURL* easy = curl_easy_init();
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Discard);
-    const CURLcode result = curl_easy_perform(easy);
-    curl_off_t received = 0;
-    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
-    curl_easy_cleanup(easy);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return result == CURLE_OK && static_cast<std::uint64_t>(received) == bodySize ? seconds : -1;
 }
 
 double Median(std::vector<double> values)
@@ -98,23 +80,30 @@ int main()
     try
     {
         const std::string url = corvane::test::ServerUrl("/bytes/" + std::to_string(bodySize));
-        std::vector<double> engine, reference;
+        using corvane::bench::PlainSeconds;
+        using corvane::bench::PlainSettings;
+        std::vector<double> engine, tuned, defaults;
         std::uint64_t blocks = 0;
         for (int i = 0; i < repetitions; ++i)
         {
             engine.push_back(Engine(url, blocks));
-            reference.push_back(Reference(url));
-            if (engine.back() < 0 || reference.back() < 0)
+            tuned.push_back(PlainSeconds(url, bodySize, PlainSettings::Tuned));
+            defaults.push_back(PlainSeconds(url, bodySize, PlainSettings::Defaults));
+            if (engine.back() < 0 || tuned.back() < 0 || defaults.back() < 0)
             {
                 std::fprintf(stderr, "bench_engine: a transfer did not deliver the whole body\n");
                 return 1;
             }
         }
-        const double e = Median(engine), r = Median(reference);
-        corvane::bench::Figure("engine-vs-plain", e / r, corvane::bench::Better::Lower,
+        const double e = Median(engine), t = Median(tuned), d = Median(defaults);
+        corvane::bench::Figure("engine-vs-tuned", e / t, corvane::bench::Better::Lower,
                                "256 MiB through Service::Perform (%.0f MiB/s, %.3f s, %llu blocks) / plain "
-                               "curl_easy_perform (%.0f MiB/s, %.3f s), time ratio",
-                               MiBPerSecond(e), e, static_cast<unsigned long long>(blocks), MiBPerSecond(r), r);
+                               "curl_easy_perform with a 512 KiB buffer (%.0f MiB/s, %.3f s), time ratio",
+                               MiBPerSecond(e), e, static_cast<unsigned long long>(blocks), MiBPerSecond(t), t);
+        corvane::bench::Figure("engine-vs-plain", e / d, corvane::bench::Better::Lower,
+                               "256 MiB through Service::Perform / plain curl_easy_perform with libcurl's "
+                               "defaults (%.0f MiB/s, %.3f s), time ratio",
+                               MiBPerSecond(d), d);
         return 0;
     }
     catch (const std::exception& error)

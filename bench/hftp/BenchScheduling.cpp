@@ -1,12 +1,13 @@
 // Pooled transfers against the same work done without the pool, in one run against the
 // scenario server:
-// (a) one 256 MiB body: pooled, as a loner, and through a plain curl_easy_perform with
-//     libcurl's default buffer;
+// (a) one 256 MiB body: pooled, as a loner, and through a plain curl_easy_perform, tuned and
+//     with libcurl's defaults;
 // (b) 200 bodies of 64 KiB at once: pooled, and driven by one thread with curl_multi_poll; the
 //     pool cold (created for the round and torn down after it, as the plug-in has it) and warm;
 // (c) the idle cost of the services manager: the process's CPU time while it holds one idle
 //     manager for 10 s, after a pooled transfer has run and been released.
 #include "bench/support/Figure.h"
+#include "bench/support/PlainCurl.h"
 #include "hftp/EventCode.h"
 #include "hftp/IObserver.h"
 #include "hftp/ServiceFactory.h"
@@ -99,11 +100,6 @@ std::wstring Wide(const std::string& text)
     return std::wstring(text.begin(), text.end());
 }
 
-std::size_t Discard(char*, std::size_t size, std::size_t count, void*)
-{
-    return size * count;
-}
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -133,18 +129,11 @@ double Loner(const std::string& url)
     return Since(start);
 }
 
-double Plain(const std::string& url)
+double Plain(const std::string& url, corvane::bench::PlainSettings settings)
 {
-    const Clock::time_point start = Clock::now();
-    CURL* easy = curl_easy_init();
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Discard);
-    const CURLcode result = curl_easy_perform(easy);
-    curl_off_t received = 0;
-    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
-    curl_easy_cleanup(easy);
-    Check(result == CURLE_OK && static_cast<std::uint64_t>(received) == largeSize, "curl_easy_perform");
-    return Since(start);
+    const double seconds = corvane::bench::PlainSeconds(url, largeSize, settings);
+    Check(seconds >= 0, "curl_easy_perform");
+    return seconds;
 }
 
 // Cold: the round ends with the teardown that follows every download of the plug-in, so the
@@ -178,7 +167,7 @@ double ManyPolled(const std::string& url)
     {
         CURL* easy = curl_easy_init();
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Discard);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &corvane::bench::DiscardBody);
         curl_multi_add_handle(multi, easy);
         handles.push_back(easy);
     }
@@ -223,23 +212,30 @@ double ProcessCpuSeconds()
 void CompareLarge()
 {
     const std::string url = corvane::test::ServerUrl("/bytes/" + std::to_string(largeSize));
-    std::vector<double> pooled, loner, plain;
+    std::vector<double> pooled, loner, tuned, defaults;
     for (int i = 0; i < largeRepetitions; ++i)
     {
         pooled.push_back(Pooled(url));
         loner.push_back(Loner(url));
-        plain.push_back(Plain(url));
+        tuned.push_back(Plain(url, corvane::bench::PlainSettings::Tuned));
+        defaults.push_back(Plain(url, corvane::bench::PlainSettings::Defaults));
     }
     hftp::detail::TearDownProcessObjects();
-    const double p = Median(pooled), l = Median(loner), r = Median(plain);
+    const double p = Median(pooled), l = Median(loner), t = Median(tuned), d = Median(defaults);
     const double mib = largeSize / (1024.0 * 1024.0);
     using corvane::bench::Better;
     using corvane::bench::Figure;
-    Figure("pooled-vs-plain", p / r, Better::Lower,
-           "256 MiB pooled (%.2f s, %.0f MiB/s) / plain curl_easy_perform (%.2f s, %.0f MiB/s), time ratio", p,
-           mib / p, r, mib / r);
-    Figure("loner-vs-plain", l / r, Better::Lower,
-           "256 MiB as a loner (%.2f s, %.0f MiB/s) / plain curl_easy_perform, time ratio", l, mib / l);
+    Figure("pooled-vs-tuned", p / t, Better::Lower,
+           "256 MiB pooled (%.2f s, %.0f MiB/s) / plain curl_easy_perform with a 512 KiB buffer (%.2f s, "
+           "%.0f MiB/s), time ratio", p, mib / p, t, mib / t);
+    Figure("loner-vs-tuned", l / t, Better::Lower,
+           "256 MiB as a loner (%.2f s, %.0f MiB/s) / plain curl_easy_perform with a 512 KiB buffer, time ratio", l,
+           mib / l);
+    Figure("pooled-vs-plain", p / d, Better::Lower,
+           "256 MiB pooled / plain curl_easy_perform with libcurl's defaults (%.2f s, %.0f MiB/s), time ratio", d,
+           mib / d);
+    Figure("loner-vs-plain", l / d, Better::Lower,
+           "256 MiB as a loner / plain curl_easy_perform with libcurl's defaults, time ratio");
     Figure("pooled-vs-loner", p / l, Better::Lower, "256 MiB pooled / as a loner, time ratio");
 }
 

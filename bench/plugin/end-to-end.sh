@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # For each Windows target built: a 256 MiB download through HTTPDownload in a real installer
-# against a plain libcurl download of the same URL to a file under the same wine, and the time
-# from the last byte served to HTTPDownload's return, next to the same time for the plain
-# download. A run that did not get the whole body, on either side, prints no figure and fails.
+# against a plain libcurl download of the same URL to a file under the same wine, tuned and at its
+# defaults: the time, the process's CPU time and what the download adds to its peak resident set,
+# and the time from the last byte served to HTTPDownload's return, next to the same time for the
+# tuned plain download. A run that did not get the whole body, on either side, prints no figure
+# and fails.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
@@ -12,6 +14,9 @@ source "$ROOT/scripts/display.sh"
 SIZE=268435456
 PORT="$(cat "${CORVANE_SERVER_FILE:?run through ./run bench}")"
 URL="http://127.0.0.1:$PORT/timed/$SIZE"
+# The same transfer without its bytes: what a download adds to a process's peak is measured
+# against it.
+EMPTY_URL="http://127.0.0.1:$PORT/bytes/0"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 if [ -z "${DISPLAY:-}" ] || ! xdotool getdisplaygeometry >/dev/null 2>&1; then
@@ -29,52 +34,96 @@ size_of() {
   stat -c %s "$1" 2>/dev/null || echo 0
 }
 
-measure() { # flavour nsis-target where
-  local flavour="$1" target="$2" where="$3"
-  local build="$ROOT/build/$flavour" dir="$work/$target"
-  [ -f "$build/plugin/Corvane.dll" ] || fail "build/$flavour has no plug-in"
-  mkdir -p "$dir"
-  wine_for "$target"
-  export WINEPREFIX
+# timed RUSAGE COMMAND...: runs the command, writing its CPU seconds (user + system) and its peak
+# resident set in KiB to RUSAGE.
+timed() {
+  local rusage="$1"; shift
+  /usr/bin/time -f "%e %U %S %M" -o "$rusage" "$@"
+}
 
-  local out plain bytes plain_done plain_last
-  out="$("$ROOT/scripts/wine-run" "$build/bench/plain_download.exe" "$URL" "$(winpath "$dir/plain.bin")")" ||
-    fail "$where: the plain libcurl download failed"
-  read -r plain bytes plain_done <<<"${out//$'\r'/}"
-  plain_last="$(curl -sf "http://127.0.0.1:$PORT/lastbyte")"
-  [ "$bytes" = "$SIZE" ] && [ "$(size_of "$dir/plain.bin")" = "$SIZE" ] ||
-    fail "$where: the plain libcurl download got $bytes bytes, its file $(size_of "$dir/plain.bin")"
+# cpu RUSAGE, peak RUSAGE: the figures timed wrote.
+cpu() { awk '{ print $2 + $3 }' "$1"; }
+peak() { awk '{ print $4 }' "$1"; }
 
-  makensis -V2 -DOUTFILE="$dir/bench.exe" -DNSIS_TARGET="$target" -DDLL="$build/plugin/Corvane.dll" \
-    -DURL="$URL" -DTARGET="$(winpath "$dir/download.bin")" -DRESULT="$(winpath "$dir/result.txt")" \
+# plain WHERE DIR NAME URL [--tuned]: the plain libcurl download; sets PLAIN_OUT to its output.
+plain() {
+  local where="$1" dir="$2" name="$3" url="$4"; shift 4
+  PLAIN_OUT="$(timed "$dir/$name.rusage" "$ROOT/scripts/wine-run" "$PLAIN" "$@" "$url" "$(winpath "$dir/$name.bin")")" ||
+    fail "$where: the plain libcurl download ($name) failed"
+  PLAIN_OUT="${PLAIN_OUT//$'\r'/}"
+}
+
+# installer WHERE DIR NAME URL: the installer's HTTPDownload of URL.
+installer() {
+  local where="$1" dir="$2" name="$3" url="$4"
+  makensis -V2 -DOUTFILE="$dir/$name.exe" -DNSIS_TARGET="$TARGET" -DDLL="$DLL" \
+    -DURL="$url" -DTARGET="$(winpath "$dir/$name.bin")" -DRESULT="$(winpath "$dir/$name.txt")" \
     "$HERE/download.nsi" >/dev/null
   local status=0
-  timeout 900 "$WINE" "$dir/bench.exe" >/dev/null 2>&1 || status=$?
+  timed "$dir/$name.rusage" timeout 900 "$WINE" "$dir/$name.exe" >/dev/null 2>&1 || status=$?
   [ "$status" = 0 ] || fail "$where: the installer ended with status $status"
+  [ -s "$dir/$name.txt" ] || fail "$where: the installer wrote no result"
+}
+
+measure() { # flavour nsis-target where
+  local flavour="$1" where="$3" dir="$work/$2"
+  local build="$ROOT/build/$flavour"
+  TARGET="$2" DLL="$build/plugin/Corvane.dll" PLAIN="$build/bench/plain_download.exe"
+  [ -f "$DLL" ] || fail "build/$flavour has no plug-in"
+  mkdir -p "$dir"
+  wine_for "$TARGET"
+  export WINEPREFIX
+
+  local tuned bytes tuned_done tuned_last defaults
+  plain "$where" "$dir" tuned "$URL" --tuned
+  read -r tuned bytes tuned_done <<<"$PLAIN_OUT"
+  tuned_last="$(curl -sf "http://127.0.0.1:$PORT/lastbyte")"
+  [ "$bytes" = "$SIZE" ] && [ "$(size_of "$dir/tuned.bin")" = "$SIZE" ] ||
+    fail "$where: the tuned plain libcurl download got $bytes bytes, its file $(size_of "$dir/tuned.bin")"
+  plain "$where" "$dir" defaults "$URL"
+  read -r defaults bytes _ <<<"$PLAIN_OUT"
+  [ "$bytes" = "$SIZE" ] || fail "$where: the plain libcurl download at its defaults got $bytes bytes"
+  rm -f "$dir/defaults.bin"
+  plain "$where" "$dir" tuned-empty "$EMPTY_URL" --tuned
+
+  installer "$where" "$dir" download "$URL"
   local result millis returned last
-  [ -s "$dir/result.txt" ] || fail "$where: the installer wrote no result"
   # The result has no line end, so read reports the end of the file.
-  read -r result millis <"$dir/result.txt" || true
-  returned="$(stat -c %.6Y "$dir/result.txt")"
+  read -r result millis <"$dir/download.txt" || true
+  returned="$(stat -c %.6Y "$dir/download.txt")"
   last="$(curl -sf "http://127.0.0.1:$PORT/lastbyte")"
   [ "$result" = 1 ] || fail "$where: HTTPDownload returned $result"
   [ "$(size_of "$dir/download.bin")" = "$SIZE" ] || fail "$where: HTTPDownload left $(size_of "$dir/download.bin") bytes"
-  cmp -s "$dir/plain.bin" "$dir/download.bin" || fail "$where: HTTPDownload's file differs from the plain download's"
-  rm -f "$dir/plain.bin" "$dir/download.bin"
+  cmp -s "$dir/tuned.bin" "$dir/download.bin" || fail "$where: HTTPDownload's file differs from the plain download's"
+  rm -f "$dir/tuned.bin" "$dir/download.bin"
+  installer "$where" "$dir" empty "$EMPTY_URL"
 
-  python3 - "$where" "$plain" "$millis" "$last" "$returned" "$plain_last" "$plain_done" <<'PY'
+  python3 - "$where" "$tuned" "$defaults" "$millis" "$last" "$returned" "$tuned_last" "$tuned_done" \
+    "$(cpu "$dir/download.rusage")" "$(cpu "$dir/tuned.rusage")" \
+    "$(peak "$dir/download.rusage")" "$(peak "$dir/empty.rusage")" \
+    "$(peak "$dir/tuned.rusage")" "$(peak "$dir/tuned-empty.rusage")" <<'PY'
 import sys
-where, plain, millis, last, returned, plain_last, plain_done = sys.argv[1:]
-plain, seconds = float(plain), int(millis) / 1000
+where = sys.argv[1]
+tuned, defaults, millis, last, returned, tuned_last, tuned_done, cpu, tuned_cpu = map(float, sys.argv[2:11])
+peak, empty_peak, tuned_peak, tuned_empty_peak = (int(v) / 1024 for v in sys.argv[11:15])
+seconds = millis / 1000
 mib = 268435456 / 1048576
-print("[figure] %s httpdownload-vs-plain = %.3f (lower is better): 256 MiB through HTTPDownload in an "
-      "installer (%.2f s, %.1f MiB/s) / plain libcurl to a file (%.2f s, %.1f MiB/s), time ratio"
-      % (where, seconds / plain, seconds, mib / seconds, plain, mib / plain))
+print("[figure] %s httpdownload-vs-tuned = %.3f (lower is better): 256 MiB through HTTPDownload in an "
+      "installer (%.2f s, %.1f MiB/s) / plain libcurl with a 512 KiB buffer to a file with a 1 MiB buffer "
+      "(%.2f s, %.1f MiB/s), time ratio" % (where, seconds / tuned, seconds, mib / seconds, tuned, mib / tuned))
+print("[figure] %s httpdownload-vs-plain = %.3f (lower is better): HTTPDownload / plain libcurl at its "
+      "defaults to a file (%.2f s, %.1f MiB/s), time ratio" % (where, seconds / defaults, defaults, mib / defaults))
+print("[figure] %s cpu-vs-tuned = %.3f (lower is better): CPU seconds (user + system) of the installer's "
+      "process (%.2f s) / the tuned plain download's (%.2f s), 256 MiB" % (where, cpu / tuned_cpu, cpu, tuned_cpu))
+print("[figure] %s memory-over-tuned = %.1f (lower is better): MiB the 256 MiB download adds to the "
+      "installer's peak resident set (%.1f MiB, %.1f without the bytes) beyond what it adds to the tuned "
+      "plain download's (%.1f MiB, %.1f without)" % (where, (peak - empty_peak) - (tuned_peak - tuned_empty_peak),
+                                                      peak, empty_peak, tuned_peak, tuned_empty_peak))
 print("[figure] %s last-byte-to-return = %.0f (lower is better): milliseconds from the last byte served "
-      "to HTTPDownload's return" % (where, (float(returned) - float(last)) * 1000))
+      "to HTTPDownload's return" % (where, (returned - last) * 1000))
 print("[figure] %s plain-last-byte-to-return = %.0f (lower is better): milliseconds from the last byte "
-      "served to the plain libcurl download's end (file closed, handle cleaned up)"
-      % (where, (float(plain_done) - float(plain_last)) * 1000))
+      "served to the tuned plain download's end (file closed, handle cleaned up)"
+      % (where, (tuned_done - tuned_last) * 1000))
 PY
 }
 
