@@ -32,6 +32,10 @@ public:
     // handshake and a proxy's tunnel to the request; 0 leaves it to the service's timeout.
     // Asked once, on the thread that creates the service, before the transfer starts.
     virtual long GetConnectTimeout() { return 0; }
+    // The largest data block the observer takes in one event; asked once, like the connecting
+    // bound. Blocks larger than 4096 bytes save an observer that writes them out whole the calls
+    // and the copies of many small ones.
+    virtual std::uint32_t GetLargestBlock() { return 4096; }
     virtual std::uint32_t GetReservedValue() { return 0xFFFFFFFFu; }
 };
 

@@ -6,6 +6,7 @@
 #include "hftp/DataChunk.h"
 #include "hftp/EventCode.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <utility>
@@ -245,6 +246,8 @@ void Service::SetupHandle()
     CURL* easy = handle.get();
     if (!easy)
         return;
+    if (observer)
+        blockSize = std::max<std::size_t>(1, observer->GetLargestBlock());
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, static_cast<void*>(this));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteCallback);
     curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));

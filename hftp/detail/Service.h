@@ -26,7 +26,7 @@ namespace detail {
 class Service : public IService, private boost::noncopyable
 {
 public:
-    // Body events are never larger than this.
+    // Body events are never larger than this, unless the observer asks for larger ones.
     static constexpr std::size_t MaxBlockSize = 4096;
     // libcurl reads this much at a time (its largest buffer): one receive per block would make
     // a transfer many times slower where every receive is a system call round trip.
@@ -165,6 +165,8 @@ private:
     std::string rangeText;
     std::vector<char> requestBody;
     std::uint64_t bytesDelivered = 0;
+    // The largest data event, as the observer asked.
+    std::size_t blockSize = MaxBlockSize;
     // Body bytes passed over before the range starts, when the server sent the whole resource.
     std::uint64_t bytesSkipped = 0;
     bool finished = false;

@@ -78,16 +78,16 @@ std::size_t Service::DeliverRange(const char* data, std::size_t size)
     return skip + length;
 }
 
-// libcurl hands over whole large reads: one data event per block of at most MaxBlockSize
-// bytes; false when the observer said stop.
+// libcurl hands over whole large reads: one data event per block of at most the observer's
+// largest; false when the observer said stop.
 bool Service::Deliver(const char* data, std::size_t size)
 {
     if (sizeOnly)
         return true;
-    for (std::size_t offset = 0; offset < size; offset += MaxBlockSize)
+    for (std::size_t offset = 0; offset < size; offset += blockSize)
     {
         ApplyReceiveSpeed();
-        const std::size_t block = std::min(MaxBlockSize, size - offset);
+        const std::size_t block = std::min(blockSize, size - offset);
         DataChunk chunk(data + offset, static_cast<std::uint32_t>(block), DataReceived, totalSize,
                         lastHeader, boost::none, httpStatus);
         // The observer may have released the service during the previous block.

@@ -33,6 +33,7 @@ public:
     bool OnHeader(hftp::IDownloadStatus* status) override;
     std::uint32_t GetMaxReceiveSpeed() override;
     long GetConnectTimeout() override { return connectTimeout; }
+    std::uint32_t GetLargestBlock() override { return largestBlockAsked; }
 
     // Every event other than data blocks, in order.
     std::vector<Recorded> Events() const;
@@ -42,6 +43,7 @@ public:
     int stopAtBlock = -1;
     std::uint32_t maxReceiveSpeed = 0xFFFFFFFFu;
     long connectTimeout = 0;
+    std::uint32_t largestBlockAsked = 4096;
 
     std::vector<Recorded> calls;
     // Header notifications (their total is not part of the status view: -1).

@@ -106,6 +106,27 @@ TEST(ServiceEvents, FailuresEndWithOneEventCarryingLibcurlsResult)
     }
 }
 
+// An observer may ask for smaller or larger blocks than the usual ones; a large read then comes
+// in few events.
+TEST(ServiceEvents, DeliversBlocksOfTheSizeTheObserverAsks)
+{
+    for (const std::uint32_t asked : {1000u, 256u * 1024})
+    {
+        SCOPED_TRACE(asked);
+        const ObserverPtr observer = NewObserver();
+        observer->largestBlockAsked = asked;
+        PerformAndDestroy(PlainService(ServerUrl("/bytes/3000000"), observer));
+        EXPECT_TRUE(observer->body == PatternBody(3000000));
+        EXPECT_LE(observer->largestBlock, asked);
+        if (asked > Service::MaxBlockSize)
+        {
+            EXPECT_GT(observer->largestBlock, Service::MaxBlockSize);
+        }
+        ASSERT_EQ(1u, observer->Events().size());
+        EXPECT_EQ(hftp::Completed, observer->Events()[0].code);
+    }
+}
+
 // Connecting has a bound of its own, apart from the stall limit (none here): set on the service,
 // or asked for by its observer.
 TEST(ServiceEvents, ConnectingHasABoundOfItsOwn)
