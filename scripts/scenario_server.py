@@ -925,7 +925,8 @@ class Server:
         # Three addresses on the port that drops packets: a client that waits for each in turn
         # waits three times as long.
         dropped = ["http://%s:%d/%d.crl" % (HOST, self.unanswered[0].getsockname()[1], i) for i in range(3)]
-        certificates = test_certificates.make(tls_dir, crl_url, {"dropped": dropped})
+        mute = ["http://%s:%d/revoked.crl" % (HOST, self.mute.getsockname()[1])]
+        certificates = test_certificates.make(tls_dir, crl_url, {"dropped": dropped, "mute": mute})
         for kind, (certificate, key) in certificates.items():
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             # Weak digests and short keys are served too: the client is the one that refuses them.

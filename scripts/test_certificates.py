@@ -76,6 +76,8 @@ RULES = {
     "constrainedcn": ("nameca", None, {}),
     # Its revocation lists lie on servers that drop every packet.
     "revocationdropped": ("root", "DNS:localhost", {"crl": "dropped"}),
+    # Its revocation list lies on a server that takes the connection and never answers.
+    "revocationmute": ("root", "DNS:localhost", {"crl": "mute"}),
 }
 KINDS += tuple(RULES)
 

@@ -1,6 +1,5 @@
 #include "hftp/detail/PeerCertificateCheck.h"
 
-#define CERT_CHAIN_PARA_HAS_EXTRA_FIELDS
 #define SECURITY_WIN32
 #include <windows.h>
 #include <wincrypt.h>
@@ -8,7 +7,7 @@
 #include <schannel.h>
 
 #include "hftp/detail/PeerCertificateCheckRules.h"
-#include "hftp/detail/PeerCertificateCheckSources.h"
+#include "hftp/detail/PeerCertificateCheckRevocation.h"
 
 #include <memory>
 #include <string>
@@ -18,12 +17,11 @@ namespace detail {
 
 namespace {
 
-// Revocation lists that cannot be had must not hold a download up for long: first their servers
-// have this long to accept a connection, all of them together; then the system has this long to
-// fetch the lists, all of them together (wine does not keep to it, but does not wait long for a
-// server that answers).
-const long RevocationSourcesMilliseconds = 5000;
-const DWORD RevocationFetchMilliseconds = 10000;
+// Revocation lists that cannot be had must not hold a download up for long, nor every pooled
+// transfer with it: all of a chain's lists together get this long.
+const long RevocationMilliseconds = 5000;
+// The system fetches nothing: the lists are fetched by PeerCertificateCheckRevocation, within
+// its bound. What the system knows by itself still counts.
 const DWORD RevocationFromCache = CERT_CHAIN_REVOCATION_CHECK_CACHE_ONLY | CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL;
 // Revocation is checked on a best-effort basis: a status that cannot be learnt passes.
 const DWORD RevocationUnknown = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
@@ -75,7 +73,7 @@ std::string NormalHost(std::string host)
     return host;
 }
 
-ChainPtr BuildChain(const CERT_CONTEXT* certificate, DWORD revocation)
+ChainPtr BuildChain(const CERT_CONTEXT* certificate)
 {
     LPSTR usage[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH)};
     CERT_CHAIN_PARA para = {};
@@ -83,25 +81,12 @@ ChainPtr BuildChain(const CERT_CONTEXT* certificate, DWORD revocation)
     para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
     para.RequestedUsage.Usage.cUsageIdentifier = 1;
     para.RequestedUsage.Usage.rgpszUsageIdentifier = usage;
-    para.dwUrlRetrievalTimeout = RevocationFetchMilliseconds;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
     if (!CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore, &para,
-                                 CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT
-                                     | CERT_CHAIN_REVOCATION_ACCUMULATIVE_TIMEOUT | revocation,
-                                 nullptr, &chain))
+                                 CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT | RevocationFromCache, nullptr,
+                                 &chain))
         return nullptr;
     return ChainPtr(chain);
-}
-
-// The chain with its revocation status, when the servers it comes from answer; otherwise with
-// what the system has at hand. A chain built from the cache only names those servers: its status
-// is not to be trusted (wine's passed a revoked certificate whose list it had fetched before).
-ChainPtr BuildCheckedChain(const CERT_CONTEXT* certificate)
-{
-    ChainPtr chain = BuildChain(certificate, RevocationFromCache);
-    if (!chain || !PeerCertificateCheckSources::Answer(chain.get(), RevocationSourcesMilliseconds))
-        return chain;
-    return BuildChain(certificate, 0);
 }
 
 // A chain to a trusted root with no fault but an unknown revocation status. The names and the
@@ -154,14 +139,19 @@ PeerCertificateCheck::Verdict PeerCertificateCheck::Check(CURL* handle, bool tls
     const std::string name = NormalHost(host);
     if (!certificate || name.empty())
         return Refused;
-    const ChainPtr chain = BuildCheckedChain(certificate.get());
+    const ChainPtr chain = BuildChain(certificate.get());
     if (!chain)
         return Refused;
     if (!IsSound(chain.get()))
         return Refuse(problem, ProblemOf(chain.get()));
     if (!PeerCertificateCheckRules::NamesHost(chain.get(), name))
         return Refuse(problem, CERT_E_CN_NO_MATCH);
-    return PeerCertificateCheckRules::Admit(chain.get(), name) ? Trusted : Refused;
+    if (!PeerCertificateCheckRules::Admit(chain.get(), name))
+        return Refused;
+    // Last: the lists are fetched only for a chain that passes everything else.
+    if (PeerCertificateCheckRevocation::Revoked(chain.get(), RevocationMilliseconds))
+        return Refuse(problem, CRYPT_E_REVOKED);
+    return Trusted;
 }
 
 } // namespace detail

@@ -100,6 +100,8 @@ TEST(PeerCertificate, TrustedServersDeliverExactBytesAlsoAcrossRedirects)
         // Its revocation servers drop every packet: the check gives up on them within its bound
         // (a system waiting for each in turn would outlast the test's time limit).
         TlsServerUrl("revocationdropped", "/bytes/300000"),
+        // Its revocation server takes the connection and never answers: the same bound holds.
+        TlsServerUrl("revocationmute", "/bytes/300000"),
         ServerUrl(RedirectTo(TlsServerUrl("trusted", "/bytes/300000"))),
         TlsServerUrl("trusted", RedirectTo(TlsServerUrl("revocationoffline", "/bytes/300000"))),
     };

@@ -43,6 +43,7 @@ SILENT_CASES=(
   "download-https|Corvane::Download \"$(tls trusted /bytes/20000)\" \"$(W s-https.bin)\" /END|OK|marker,|unloaded|s-https.bin=20000"
   "download-untrusted|Corvane::Download \"$(tls selfsigned /bytes/10)\" \"$(W s-untrusted.bin)\" /END|Certificate refused: untrusted|marker,|unloaded|s-untrusted.bin=absent"
   "download-expired|Corvane::Download \"$(tls expired /bytes/10)\" \"$(W s-expired.bin)\" /END|Certificate refused: expired|marker,|unloaded|s-expired.bin=absent"
+  "download-revoked|Corvane::Download \"$(tls revoked /bytes/10)\" \"$(W s-revoked.bin)\" /END|Certificate refused: revoked|marker,|unloaded|s-revoked.bin=absent"
   "download-other-name|Corvane::Download \"$(tls othername /bytes/10)\" \"$(W s-other-name.bin)\" /END|Certificate refused: name mismatch|marker,|unloaded|s-other-name.bin=absent"
   "download-insecure-redirect|Corvane::Download \"$(tls trusted "/redirect/1?to=$(escaped "$SERVER/bytes/10")")\" \"$(W s-insecure.bin)\" /END|Insecure redirect|marker,|unloaded|s-insecure.bin=absent"
   "download-broken|Corvane::Download \"$SERVER/drop/1000000/400000\" \"$(W s-broken.bin)\" /END|Connection broken|marker,|unloaded|s-broken.bin=absent"

@@ -97,6 +97,7 @@ SCENARIOS=(
   "$(tls nosan /bytes/1000) 0 0 0 HTTPS with the host in the common name only"
   "$(tls md5 /bytes/1000) 0 0 0 HTTPS with an MD5-signed certificate"
   "$(tls revocationdropped /bytes/1000) 1 1000 0 HTTPS whose revocation servers drop every packet"
+  "$(tls revocationmute /bytes/1000) 1 1000 0 HTTPS whose revocation server never answers"
   "$(silent unanswered http /bytes/100) 0 0 0 a host that never answers (60 s)"
 )
 
