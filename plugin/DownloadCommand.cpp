@@ -1,6 +1,7 @@
 #include "plugin/DownloadCommand.h"
 
 #include "plugin/DownloadReason.h"
+#include "plugin/ProxyAddress.h"
 #include "plugin/Text.h"
 
 const wchar_t* const EndMarker = L"/END";
@@ -30,6 +31,10 @@ const OptionRow Options[] = {
     {L"/CANCEL", false, [](DownloadCommand& c, const std::wstring&) { c.cancel = true; }},
     {L"/NOCANCEL", false, [](DownloadCommand& c, const std::wstring&) { c.cancel = false; }},
     {L"/CANCELTEXT", true, [](DownloadCommand& c, const std::wstring& v) { c.cancelText = v; }},
+    {L"/PROXY", true,
+     [](DownloadCommand& c, const std::wstring& v) { c.options.proxy = v; c.options.proxyUse = ProxyUse::Given; }},
+    {L"/NOPROXY", false,
+     [](DownloadCommand& c, const std::wstring&) { c.options.proxy.clear(); c.options.proxyUse = ProxyUse::Direct; }},
 };
 
 const OptionRow* FindOption(const std::wstring& item)
@@ -91,5 +96,9 @@ std::wstring ParseDownloadCommand(const std::vector<std::wstring>& items, Downlo
     }
     if (i == items.size())
         return Refuse(L"no /END");
+    // The address itself is never repeated: it may hold a password.
+    hftp::ProxyInfo proxy;
+    if (command.options.proxyUse == ProxyUse::Given && !ReadProxyAddress(command.options.proxy, proxy))
+        return Refuse(L"/PROXY needs an http://, https:// or socks5:// address");
     return TakePairs(positional, command);
 }

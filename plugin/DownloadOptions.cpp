@@ -2,5 +2,7 @@
 
 DownloadOptions CommandDefaults()
 {
-    return DownloadOptions();
+    DownloadOptions options;
+    options.proxyUse = ProxyUse::System;
+    return options;
 }

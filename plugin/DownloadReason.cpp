@@ -20,6 +20,8 @@ const wchar_t* const ReasonNoNetwork = L"No network";
 const wchar_t* const ReasonBroken = L"Connection broken";
 const wchar_t* const ReasonHttpPrefix = L"HTTP ";
 const wchar_t* const ReasonInsecureRedirect = L"Insecure redirect";
+const wchar_t* const ReasonProxyRefused = L"Proxy refused connection";
+const wchar_t* const ReasonProxyAuthentication = L"Proxy authentication required";
 
 struct CurlReason
 {
@@ -55,10 +57,24 @@ const wchar_t* FindCurlReason(CURLcode code)
     return nullptr;
 }
 
-std::wstring DescribeOutcome(const TransferOutcome& outcome)
+// Through a proxy, a refused connection is the proxy's, and a 407 (also the answer to a tunnel)
+// asks for credentials it did not get.
+const wchar_t* FindProxyReason(const TransferOutcome& outcome)
+{
+    if (outcome.httpCode == 407)
+        return ReasonProxyAuthentication;
+    if (outcome.curlCode && *outcome.curlCode == CURLE_COULDNT_CONNECT)
+        return ReasonProxyRefused;
+    return nullptr;
+}
+
+std::wstring DescribeOutcome(const TransferOutcome& outcome, bool viaProxy)
 {
     if (outcome.writeFailed)
         return ReasonCannotWrite;
+    if (viaProxy)
+        if (const wchar_t* text = FindProxyReason(outcome))
+            return text;
     // The transfer library refuses a redirect from HTTPS to plain HTTP with this pair alone.
     if (outcome.eventCode == hftp::AccessDenied && outcome.curlCode &&
         *outcome.curlCode == CURLE_UNSUPPORTED_PROTOCOL)
@@ -83,5 +99,5 @@ std::wstring DescribeDownloadEnd(const DownloadEnd& end)
         return ReasonCancelled;
     if (end.networkLost)
         return ReasonNoNetwork;
-    return DescribeOutcome(end.outcome);
+    return DescribeOutcome(end.outcome, end.viaProxy);
 }
