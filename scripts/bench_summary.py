@@ -14,6 +14,7 @@ GOALS = {
     "httpdownload-vs-plain": ("HTTPDownload in an installer / plain libcurl to a file, 256 MiB", ("<=", 1.2, "")),
     "last-byte-to-return": ("last byte served → HTTPDownload returned", ("<=", 50, " ms")),
     "plain-last-byte-to-return": ("last byte served → plain libcurl download done, file closed", None),
+    "proxy-vs-direct": ("Download through the HTTP proxy / directly, 256 MiB", ("<=", 1.2, "")),
     "engine-vs-plain": ("Service::Perform / plain curl_easy_perform, 256 MiB", ("<=", 1.2, "")),
     "pooled-vs-plain": ("pooled / plain curl_easy_perform, 256 MiB", ("<=", 1.2, "")),
     "loner-vs-plain": ("loner / plain curl_easy_perform, 256 MiB", ("<=", 1.2, "")),
