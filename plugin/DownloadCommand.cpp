@@ -1,6 +1,7 @@
 #include "plugin/DownloadCommand.h"
 
 #include "plugin/DownloadReason.h"
+#include "plugin/ProxyAddress.h"
 #include "plugin/Text.h"
 
 const wchar_t* const EndMarker = L"/END";
@@ -74,6 +75,10 @@ const OptionRow Options[] = {
     {L"/REFERER", true, [](DownloadCommand& c, const std::wstring& v) { c.options.referer = v; }, IsOneLine},
     {L"/HEADER", true,
      [](DownloadCommand& c, const std::wstring& v) { c.options.headers.push_back(v); }, IsHeaderLine},
+    {L"/PROXY", true,
+     [](DownloadCommand& c, const std::wstring& v) { c.options.proxy = v; c.options.proxyUse = ProxyUse::Given; }},
+    {L"/NOPROXY", false,
+     [](DownloadCommand& c, const std::wstring&) { c.options.proxy.clear(); c.options.proxyUse = ProxyUse::Direct; }},
 };
 
 const OptionRow* FindOption(const std::wstring& item)
@@ -138,5 +143,9 @@ std::wstring ParseDownloadCommand(const std::vector<std::wstring>& items, Downlo
     }
     if (i == items.size())
         return Refuse(L"no /END");
+    // The address itself is never repeated: it may hold a password.
+    hftp::ProxyInfo proxy;
+    if (command.options.proxyUse == ProxyUse::Given && !ReadProxyAddress(command.options.proxy, proxy))
+        return Refuse(L"/PROXY needs an http://, https:// or socks5:// address");
     return TakePairs(positional, command);
 }

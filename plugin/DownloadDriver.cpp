@@ -6,8 +6,11 @@
 #include <boost/shared_ptr.hpp>
 
 #include "hftp/detail/TearDownProcessObjects.h"
+#include "plugin/DirectFallback.h"
 #include "plugin/DownloadObserver.h"
+#include "plugin/ProxyAddress.h"
 #include "plugin/ServiceFactory.h"
+#include "plugin/SystemProxy.h"
 #include "tools/SystemTools.h"
 
 namespace {
@@ -22,18 +25,33 @@ void WaitForEnd(DownloadObserver& observer)
         observer.WaitForOutcome(NetworkCheckInterval);
 }
 
+// The proxy the options choose for `url`; its host is empty for none.
+hftp::ProxyInfo ChooseProxy(const std::wstring& url, const DownloadOptions& options)
+{
+    hftp::ProxyInfo proxy;
+    if (options.proxyUse == ProxyUse::Given)
+        ReadProxyAddress(options.proxy, proxy);
+    else if (options.proxyUse == ProxyUse::System)
+        ReadProxyAddress(SystemProxyFor(url), proxy);
+    return proxy;
+}
+
 } // namespace
 
 DownloadEnd Transfer(const std::wstring& url, const boost::shared_ptr<DownloadObserver>& observer,
                      const DownloadOptions& options)
 {
     DownloadEnd end;
+    hftp::ProxyInfo proxy;
+    boost::shared_ptr<DirectFallback> fallback;
     boost::shared_ptr<hftp::IService> service;
     try {
         observer->SetConnectTimeout(options.connectSeconds);
-        // The factory goes as soon as the service exists; the transfer does not need it.
-        service = CreateServiceFactory()->CreatePooledService(
-            url, observer, nullptr, std::wstring(), std::wstring(), options.stallSeconds, RequestLines(options));
+        proxy = ChooseProxy(url, options);
+        if (options.proxyUse == ProxyUse::System && !proxy.host.empty())
+            fallback = boost::make_shared<DirectFallback>(observer, url, options);
+        service = StartDownload(url, fallback ? boost::shared_ptr<hftp::IObserver>(fallback) : observer, proxy,
+                                options);
     } catch (...) {
         // No transfer was started, so nothing was written.
         return end;
@@ -44,6 +62,9 @@ DownloadEnd Transfer(const std::wstring& url, const boost::shared_ptr<DownloadOb
     end.networkLost = !end.completed && !end.cancelled && !observer->IsFailed();
     // A transfer still running is cancelled here; the observer then deletes the partial file.
     service.reset();
+    if (fallback)
+        fallback->Close();
+    end.viaProxy = !proxy.host.empty() && !(fallback && fallback->WentDirect());
     end.outcome = observer->GetOutcome();
     return end;
 }

@@ -5,6 +5,7 @@
 DownloadOptions CommandDefaults()
 {
     DownloadOptions options;
+    options.proxyUse = ProxyUse::System;
     options.connectSeconds = 30;
     options.userAgent = L"Corvane/" CORVANE_WIDE_VERSION;
     return options;

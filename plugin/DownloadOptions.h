@@ -3,11 +3,25 @@
 #include <string>
 #include <vector>
 
+// Where a download's requests go.
+enum class ProxyUse
+{
+    // Straight to the server.
+    Direct,
+    // Through the proxy the current user's Internet settings choose for the address.
+    System,
+    // Through DownloadOptions::proxy.
+    Given
+};
+
 // How the downloads of one command reach their servers. A record left as it is asks for what
 // HTTPDownload does: no proxy, no request lines of its own, the 60 s stall limit also bounding
 // each connection.
 struct DownloadOptions
 {
+    ProxyUse proxyUse = ProxyUse::Direct;
+    // For ProxyUse::Given: "scheme://[user:password@]host[:port]".
+    std::wstring proxy;
     // A transfer that moves less than 1 byte per second for this long is given up: a server
     // or proxy that stops sending while the network check still passes would otherwise hold
     // the installer for ever.

@@ -23,6 +23,8 @@ const wchar_t* const ReasonBroken = L"Connection broken";
 const wchar_t* const ReasonHttpPrefix = L"HTTP ";
 const wchar_t* const ReasonInsecureRedirect = L"Insecure redirect";
 const wchar_t* const ReasonRefused = L"Connection refused";
+const wchar_t* const ReasonProxyRefused = L"Proxy refused connection";
+const wchar_t* const ReasonProxyAuthentication = L"Proxy authentication required";
 
 struct CurlReason
 {
@@ -88,10 +90,24 @@ bool IsRefused(const TransferOutcome& outcome)
     return outcome.curlCode && *outcome.curlCode == CURLE_COULDNT_CONNECT && outcome.osError == WSAECONNREFUSED;
 }
 
-std::wstring DescribeOutcome(const TransferOutcome& outcome)
+// Through a proxy, a refused connection is the proxy's, and a 407 (also the answer to a tunnel)
+// asks for credentials it did not get.
+const wchar_t* FindProxyReason(const TransferOutcome& outcome)
+{
+    if (outcome.httpCode == 407)
+        return ReasonProxyAuthentication;
+    if (outcome.curlCode && *outcome.curlCode == CURLE_COULDNT_CONNECT)
+        return ReasonProxyRefused;
+    return nullptr;
+}
+
+std::wstring DescribeOutcome(const TransferOutcome& outcome, bool viaProxy)
 {
     if (outcome.writeFailed)
         return ReasonCannotWrite;
+    if (viaProxy)
+        if (const wchar_t* text = FindProxyReason(outcome))
+            return text;
     if (IsRefused(outcome))
         return ReasonRefused;
     if (const wchar_t* text = FindCertificateReason(outcome))
@@ -120,5 +136,5 @@ std::wstring DescribeDownloadEnd(const DownloadEnd& end)
         return ReasonCancelled;
     if (end.networkLost)
         return ReasonNoNetwork;
-    return DescribeOutcome(end.outcome);
+    return DescribeOutcome(end.outcome, end.viaProxy);
 }

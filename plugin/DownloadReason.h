@@ -12,6 +12,8 @@ struct DownloadEnd
     bool cancelled = false;
     // The network check saw no network before the transfer ended.
     bool networkLost = false;
+    // The last attempt went through a proxy.
+    bool viaProxy = false;
     TransferOutcome outcome;
 };
 

@@ -26,6 +26,7 @@ GOALS = {
     "engine-vs-plain": ("Service::Perform / plain curl_easy_perform at libcurl's defaults, 256 MiB", None),
     "pooled-vs-plain": ("pooled / plain curl_easy_perform at libcurl's defaults, 256 MiB", None),
     "loner-vs-plain": ("loner / plain curl_easy_perform at libcurl's defaults, 256 MiB", None),
+    "proxy-vs-direct": ("Download through the HTTP proxy / directly, 256 MiB", ("<=", 1.2, "")),
     "pooled-vs-loner": ("pooled / loner, 256 MiB", None),
     "many-pooled-cold-vs-polled": ("200 × 64 KiB pooled, pool torn down each round / curl_multi_poll",
                                    ("<=", 1.0, "")),

@@ -17,10 +17,13 @@ Two more ports answer nothing at all; DIR/silent-ports lists them as "KIND PORT"
                             (a TLS handshake or a request there waits for ever)
 
 A proxy to this server's own listeners (targets 127.0.0.1, localhost and names under corvane.test,
-all taken as 127.0.0.1; anything else is answered 403 and never looked up) listens on two more ports, listed in DIR/proxy-ports as "KIND PORT" lines: `http`
-speaks plain HTTP to the client, `https` TLS with the `trusted` certificate. It forwards a request
-in absolute form (one per connection) and tunnels a CONNECT. PROXY_ADMITS decides whether a
-request may pass (to answer 407 for proxy authentication, for instance).
+all taken as 127.0.0.1; anything else is answered 403 and never looked up) listens on more ports, listed in DIR/proxy-ports as "KIND PORT" lines: `http`
+speaks plain HTTP to the client, `https` TLS with the `trusted` certificate, `basic` plain HTTP
+that answers 407 (Basic) to every request without the credentials corvane:proxy-secret. `closed`
+is a port that refuses every connection. The proxy forwards a request in absolute form (one per
+connection) and tunnels a CONNECT. PROXY_ADMITS decides whether a request may pass (to answer 407
+for proxy authentication, for instance). /forwarded?token=T answers how many requests the proxies
+passed on whose request line holds T (the body is the count and a line end).
 
   /bytes/N                  N bytes with Content-Length (byte i is i % 251)
   /bytes/N?mode=close       no Content-Length, the connection closes after the body
@@ -37,6 +40,8 @@ request may pass (to answer 407 for proxy authentication, for instance).
                             silence, then the rest
   /header?line=Name:%20v    each `line` is added as a raw response header line; body "ok"
   /echo                     the body is the raw request: request line, header lines, blank line, body
+  /pac?proxy=ADDRESS:PORT   a proxy configuration script: names under corvane.test through that
+                            proxy, everything else direct
 
 Any scenario that writes its head through `reply.head` takes names=lower, names=upper or
 names=mixed: its header names are sent in that case (content-length, CONTENT-LENGTH,
@@ -470,6 +475,15 @@ def scenario_header(request, reply):
     return reply.simple(200, b"ok", request.query_values("line"))
 
 
+def scenario_pac(request, reply):
+    proxy = request.query_value("proxy", "")
+    if not re.fullmatch(r"[0-9.]+:[0-9]+", proxy):
+        raise BadRequest(400, "proxy=ADDRESS:PORT is missing")
+    script = ('function FindProxyForURL(url, host) {\n'
+              '  return shExpMatch(host, "*.corvane.test") ? "PROXY %s" : "DIRECT";\n}\n' % proxy)
+    return reply.simple(200, script.encode("ascii"), content_type="application/x-ns-proxy-autoconfig")
+
+
 def scenario_echo(request, reply):
     return reply.simple(200, request.raw, content_type="application/octet-stream")
 
@@ -659,6 +673,15 @@ class Record:
         return any(token in text for text in [data] + credentials)
 
 
+def scenario_forwarded(request, reply):
+    token = request.query_value("token", "")
+    if not token:
+        raise BadRequest(400, "token is missing")
+    with FORWARDED_LOCK:
+        count = sum(1 for line in FORWARDED if token in line)
+    return reply.simple(200, b"%d\n" % count)
+
+
 def scenario_seen(request, reply):
     token = request.query_value("token", "").encode("latin-1")
     if not token:
@@ -671,6 +694,8 @@ def scenario_seen(request, reply):
 
 SCENARIOS = {
     "seen": scenario_seen,
+    "forwarded": scenario_forwarded,
+    "pac": scenario_pac,
     "crl": scenario_crl,
     "bytes": scenario_bytes,
     "timed": scenario_timed,
@@ -831,6 +856,21 @@ def proxy_admits_all(request, connection):
 
 
 PROXY_ADMITS = [proxy_admits_all]
+PROXY_USER = b"corvane:proxy-secret"
+# The request lines the proxies passed on.
+FORWARDED = []
+FORWARDED_LOCK = threading.Lock()
+
+
+def proxy_admits_basic(request, connection):
+    """Admits only a request with the Basic credentials PROXY_USER; answers 407 to any other."""
+    expected = "Basic " + base64.b64encode(PROXY_USER).decode("ascii")
+    if request.header("Proxy-Authorization") == expected:
+        return True
+    connection.sock.sendall(b"HTTP/1.1 407 Proxy Authentication Required\r\n"
+                            b"Proxy-Authenticate: Basic realm=\"corvane\"\r\n"
+                            b"Content-Length: 0\r\nConnection: close\r\n\r\n")
+    return False
 
 
 def relay(one, other):
@@ -854,10 +894,12 @@ def proxy_target(text, default_port):
     return HOST, int(port) if port else default_port
 
 
-def proxy_one(connection):
+def proxy_one(connection, admits):
     request = connection.read_request()
-    if not PROXY_ADMITS[0](request, connection):
+    if not admits(request, connection) or not PROXY_ADMITS[0](request, connection):
         return
+    with FORWARDED_LOCK:
+        FORWARDED.append("%s %s" % (request.method, request.target))
     if request.method == "CONNECT":
         with socket.create_connection(proxy_target(request.target, 443), timeout=SOCKET_TIMEOUT_SECONDS) as origin:
             connection.sock.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
@@ -878,7 +920,7 @@ def proxy_one(connection):
         relay(connection.sock, origin)
 
 
-def serve_proxy(sock, context=None):
+def serve_proxy(sock, context=None, admits=proxy_admits_all):
     if context is not None:
         sock = Server.secure(sock, context)
         if sock is None:
@@ -887,7 +929,7 @@ def serve_proxy(sock, context=None):
         sock.settimeout(SOCKET_TIMEOUT_SECONDS)
         connection = Connection(sock)
         try:
-            proxy_one(connection)
+            proxy_one(connection, admits)
         except BadRequest as error:
             refuse(sock, error)
         except (OSError, EOFError):
@@ -912,7 +954,10 @@ class Server:
         self.tls_listeners = {}
         self.unanswered = open_unanswered_listener()
         self.mute = open_listener()
-        self.proxies = {"http": (open_listener(), None)}
+        self.proxies = {"http": (open_listener(), None), "basic": (open_listener(), None)}
+        # Bound but not listening: every connection to it is refused.
+        self.closed = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.closed.bind((HOST, 0))
         if tls_dir:
             self.open_tls_listeners(tls_dir)
 
@@ -942,6 +987,7 @@ class Server:
         silent = "unanswered %d\nmute %d\n" % (self.unanswered[0].getsockname()[1], self.mute.getsockname()[1])
         write_file_atomically(os.path.join(self.state_dir, "silent-ports"), silent)
         proxies = "".join("%s %d\n" % (kind, listener.getsockname()[1]) for kind, (listener, _) in self.proxies.items())
+        proxies += "closed %d\n" % self.closed.getsockname()[1]
         write_file_atomically(os.path.join(self.state_dir, "proxy-ports"), proxies)
         write_file_atomically(os.path.join(self.state_dir, "pid"), "%d\n" % os.getpid())
         write_file_atomically(os.path.join(self.state_dir, "port"), "%d\n" % self.port)
@@ -955,8 +1001,10 @@ class Server:
         for listener, context in self.tls_listeners.values():
             threading.Thread(target=self.accept_all, args=(listener, context), daemon=True).start()
         threading.Thread(target=self.accept_all, args=(self.mute, None, swallow), daemon=True).start()
-        for listener, context in self.proxies.values():
-            threading.Thread(target=self.accept_all, args=(listener, context, serve_proxy), daemon=True).start()
+        for kind, (listener, context) in self.proxies.items():
+            admits = proxy_admits_basic if kind == "basic" else proxy_admits_all
+            serve = lambda sock, context, admits=admits: serve_proxy(sock, context, admits)
+            threading.Thread(target=self.accept_all, args=(listener, context, serve), daemon=True).start()
         self.accept_all(self.listener, None)
         if read_int(os.path.join(self.state_dir, "pid")) == os.getpid():
             remove_state(self.state_dir)

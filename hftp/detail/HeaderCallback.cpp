@@ -147,6 +147,9 @@ std::size_t Service::ReceiveHeader(const char* data, std::size_t size)
         NoteLocation(line);
         return size;
     }
+    // The size a proxy's 407 announces is that of its own body.
+    if (IsProxyChallenge(httpStatus))
+        return size;
     // Stopped with libcurl's write error, which the completion reports as TransferBroken.
     if (IsUndeliverable(line))
     {
@@ -189,12 +192,14 @@ bool Service::NotifyHeader()
     return observer->OnHeader(&chunk);
 }
 
-// Outside request mode an error status that libcurl let through ends the transfer here.
+// Outside request mode an error status that libcurl let through ends the transfer here; but for
+// a proxy's 407 libcurl itself either asks again with credentials, ignoring that answer's body,
+// or ends the transfer with its HTTP error.
 bool Service::AcceptStatus(int status)
 {
     if (status == 206 && !sizeOnly)
         partialContent = true;
-    if (status < 400)
+    if (status < 400 || IsProxyChallenge(status))
         return true;
     finished = true;
     Notify(status == 404 ? NotFound : OtherError, boost::none);
@@ -217,10 +222,11 @@ void Service::NoteLocation(const std::string& line)
 }
 
 // At the end of a head, outside request mode: only a 2xx answer is the resource. libcurl goes
-// on after a 3xx it follows and after an interim 1xx; a 101 it did not ask for is final.
+// on after a 3xx it follows, a proxy's 407 it answers and an interim 1xx; a 101 it did not ask
+// for is final.
 bool Service::IsResourceOrOnTheWay() const
 {
-    if (httpStatus >= 200 && httpStatus < 300)
+    if ((httpStatus >= 200 && httpStatus < 300) || IsProxyChallenge(httpStatus))
         return true;
     if (httpStatus >= 300 && httpStatus < 400)
         return redirectNamed;

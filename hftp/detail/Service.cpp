@@ -315,7 +315,11 @@ void Service::SetupProxy()
     }
     curl_easy_setopt(handle.get(), CURLOPT_PROXY, proxy.address.c_str());
     curl_easy_setopt(handle.get(), CURLOPT_PROXYTYPE, static_cast<long>(proxy.type));
-    curl_easy_setopt(handle.get(), CURLOPT_PROXYUSERPWD, proxy.credentials.c_str());
+    // Even empty credentials would have libcurl authenticate, and hide those in the address.
+    if (!proxy.credentials.empty())
+        curl_easy_setopt(handle.get(), CURLOPT_PROXYUSERPWD, proxy.credentials.c_str());
+    if (proxy.authMethods)
+        curl_easy_setopt(handle.get(), CURLOPT_PROXYAUTH, proxy.authMethods);
 }
 
 // No user name means no credentials at all: an empty text would still make libcurl send
@@ -409,6 +413,11 @@ bool Service::IsTlsProxy() const
 {
     return !proxy.host.empty()
         && (proxy.type == CURLPROXY_HTTPS || curl_strnequal(proxy.address.c_str(), "https://", 8));
+}
+
+bool Service::IsProxyChallenge(int status) const
+{
+    return status == 407 && !proxy.host.empty() && !proxy.credentials.empty();
 }
 
 int Service::FinalEvent(CURLcode result) const

@@ -111,6 +111,8 @@ private:
                              int localPort);
     bool AcceptRequest();
     bool IsTlsProxy() const;
+    // A proxy's 407 that libcurl answers with the proxy credentials, or ends the transfer on.
+    bool IsProxyChallenge(int status) const;
     CURLcode ReportedResult(CURLcode result) const;
 
     // Header handling (HeaderCallback.cpp).

@@ -235,6 +235,44 @@ TEST(ServiceEvents, ErrorStatusEndsTheTransferAtTheStatusLine)
     }
 }
 
+// A proxy's 407 is libcurl's to answer when the proxy has credentials: the body comes once the
+// proxy admits them. Refused or missing credentials end the transfer on the 407, with none of
+// its body.
+TEST(ServiceEvents, ProxyChallengeIsAnsweredWithTheProxyCredentials)
+{
+    struct Case
+    {
+        std::string credentials;
+        unsigned long methods;
+        bool completes;
+    };
+    const Case cases[] = {
+        {"corvane:proxy-secret", CURLAUTH_ANY, true},
+        {"corvane:proxy-secret", 0, true},
+        {"corvane:wrong", CURLAUTH_ANY, false},
+        {"", 0, false},
+        {":", CURLAUTH_NEGOTIATE, false},
+    };
+    const std::string basic = ProxyServerAddress("basic");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.credentials + " " + std::to_string(c.methods));
+        ProxyInfo proxy;
+        proxy.host = "127.0.0.1";
+        proxy.address = "http" + basic.substr(basic.find(':'));
+        proxy.credentials = c.credentials;
+        proxy.authMethods = c.methods;
+        const std::string url = "http://challenge.corvane.test:" + std::to_string(ServerPort()) + "/bytes/100";
+        const ObserverPtr observer = NewObserver();
+        PerformAndDestroy(ServicePtr(new Service(url, observer, proxy, "", "", 0, {})));
+        EXPECT_EQ(c.completes ? PatternBody(100) : "", observer->body);
+        const std::vector<Recorded> events = observer->Events();
+        ASSERT_EQ(1u, events.size());
+        EXPECT_EQ(c.completes, events[0].code == hftp::Completed);
+        EXPECT_EQ(c.completes ? 200 : 407, events[0].http);
+    }
+}
+
 // Outside request mode the resource is a 2xx answer: any other final answer ends the transfer
 // at the end of its head, before any of its body.
 TEST(ServiceEvents, OnlyA2xxAnswerIsTheResource)

@@ -137,6 +137,36 @@ TEST(DownloadReasonTest, EveryEndHasItsWords)
         EXPECT_EQ(c.words, DescribeDownloadEnd(c.end));
 }
 
+// A proxy's 407, also to a tunnel, and a proxy that refuses the connection have words of their
+// own; the same ends without a proxy are the server's.
+TEST(DownloadReasonTest, ProxyEnds)
+{
+    const auto end = [](bool viaProxy, int http, CURLcode curl) {
+        DownloadEnd end;
+        end.viaProxy = viaProxy;
+        end.outcome.eventCode = hftp::OtherError;
+        end.outcome.httpCode = http;
+        end.outcome.curlCode = curl;
+        return end;
+    };
+    const struct
+    {
+        DownloadEnd end;
+        const wchar_t* words;
+    } cases[] = {
+        {end(true, 407, CURLE_HTTP_RETURNED_ERROR), L"Proxy authentication required"},
+        {end(true, 407, CURLE_RECV_ERROR), L"Proxy authentication required"},
+        {end(false, 407, CURLE_HTTP_RETURNED_ERROR), L"HTTP 407"},
+        {end(true, 0, CURLE_COULDNT_CONNECT), L"Proxy refused connection"},
+        {end(false, 0, CURLE_COULDNT_CONNECT), L"Connection failed"},
+        {end(true, 200, CURLE_RECV_ERROR), L"Connection broken"},
+        {end(true, 404, CURLE_HTTP_RETURNED_ERROR), L"HTTP 404"},
+        {end(true, 0, CURLE_COULDNT_RESOLVE_PROXY), L"Proxy not found"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.words, DescribeDownloadEnd(c.end));
+}
+
 TEST(ProgressTextTest, Placeholders)
 {
     ProgressFacts facts;
