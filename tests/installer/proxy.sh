@@ -64,7 +64,7 @@ get() { echo "Corvane::Download /SILENT $* /END"; }
 FIXED_CASES=(
   "fixed-http|$(get "http://fixedhttp.corvane.test:$PORT/bytes/70000" "$(W fixed-http.bin)")|OK|fixed-http.bin=70000|fixedhttp=1"
   "fixed-bypass|$(get "$SERVER/bytes/5000?tag=fixedbypass" "$(W fixed-bypass.bin)")|OK|fixed-bypass.bin=5000|fixedbypass=0"
-  "fixed-https-name|$(get "https://fixedname.corvane.test:$TRUSTED/bytes/10" "$(W fixed-name.bin)")|Certificate refused|fixed-name.bin=absent|fixedname=1"
+  "fixed-https-name|$(get "https://fixedname.corvane.test:$TRUSTED/bytes/10" "$(W fixed-name.bin)")|Certificate refused: name mismatch|fixed-name.bin=absent|fixedname=1"
   "noproxy|Corvane::Download /SILENT /NOPROXY \"http://localhost:$PORT/bytes/3000?tag=noproxy\" \"$(W noproxy.bin)\" /END|OK|noproxy.bin=3000|noproxy=0"
   "httpdownload|Corvane::HTTPDownload \"http://localhost:$PORT/bytes/3000?tag=httpdownload\" \"$(W httpdownload.bin)\"|1|httpdownload.bin=3000|httpdownload=0"
   "given-basic|Corvane::Download /SILENT /PROXY \"http://corvane:proxy-secret@$BASIC_PROXY\" \"http://givenbasic.corvane.test:$PORT/bytes/40000\" \"$(W given-basic.bin)\" /END|OK|given-basic.bin=40000|givenbasic=1"
@@ -76,7 +76,7 @@ FIXED_CASES=(
 )
 SCHEME_CASES=(
   "scheme-http|$(get "http://schemeplain.corvane.test:$PORT/bytes/10" "$(W scheme-http.bin)")|Proxy authentication required|scheme-http.bin=absent|schemeplain=0"
-  "scheme-https|$(get "https://schemehttps.corvane.test:$TRUSTED/bytes/10" "$(W scheme-https.bin)")|Certificate refused|scheme-https.bin=absent|schemehttps=1"
+  "scheme-https|$(get "https://schemehttps.corvane.test:$TRUSTED/bytes/10" "$(W scheme-https.bin)")|Certificate refused: name mismatch|scheme-https.bin=absent|schemehttps=1"
   "scheme-local|$(get "http://localhost:$PORT/bytes/6000?tag=schemelocal" "$(W scheme-local.bin)")|OK|scheme-local.bin=6000|schemelocal=0"
 )
 UNREACHABLE_CASES=(
