@@ -1,5 +1,6 @@
 #include "plugin/DownloadCommand.h"
 
+#include "plugin/ContentHash.h"
 #include "plugin/DownloadReason.h"
 #include "plugin/Text.h"
 
@@ -8,6 +9,49 @@ const wchar_t* const EndMarker = L"/END";
 namespace {
 
 typedef void (*ApplyOption)(DownloadCommand& command, const std::wstring& value);
+
+// A count of decimal digits only, up to `limit`; false for anything else.
+bool ReadCount(const std::wstring& text, unsigned limit, unsigned& count)
+{
+    if (text.empty() || text.size() > 9)
+        return false;
+    unsigned value = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9')
+            return false;
+        value = value * 10 + static_cast<unsigned>(c - L'0');
+    }
+    if (value > limit)
+        return false;
+    count = value;
+    return true;
+}
+
+void SetRetries(DownloadCommand& command, const std::wstring& value)
+{
+    if (!ReadCount(value, 1000, command.options.retries))
+        command.badValue = L"/RETRIES needs a number from 0 to 1000";
+}
+
+void SetStallLimit(DownloadCommand& command, const std::wstring& value)
+{
+    unsigned seconds = 0;
+    if (!ReadCount(value, 86400, seconds) || seconds == 0)
+        command.badValue = L"/TIMEOUT needs a number of seconds from 1 to 86400";
+    else
+        command.options.stallSeconds = static_cast<int>(seconds);
+}
+
+void SetDigest(DownloadCommand& command, const wchar_t* algorithm, const std::wstring& value)
+{
+    std::wstring canonical;
+    const std::size_t length = DigestLength(algorithm, canonical);
+    if (!ReadHexDigest(value, length, command.options.digest)) {
+        command.badValue = L"/" + canonical + L" needs " + NumberText(length * 2) + L" hex digits";
+        return;
+    }
+    command.options.digestAlgorithm = canonical;
+}
 
 // One option of the command; `takesValue` options read the next item as their value.
 struct OptionRow
@@ -30,6 +74,11 @@ const OptionRow Options[] = {
     {L"/CANCEL", false, [](DownloadCommand& c, const std::wstring&) { c.cancel = true; }},
     {L"/NOCANCEL", false, [](DownloadCommand& c, const std::wstring&) { c.cancel = false; }},
     {L"/CANCELTEXT", true, [](DownloadCommand& c, const std::wstring& v) { c.cancelText = v; }},
+    {L"/RETRIES", true, SetRetries},
+    {L"/TIMEOUT", true, SetStallLimit},
+    {L"/SHA256", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, L"SHA256", v); }},
+    {L"/SHA1", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, L"SHA1", v); }},
+    {L"/MD5", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, L"MD5", v); }},
 };
 
 const OptionRow* FindOption(const std::wstring& item)
@@ -88,6 +137,8 @@ std::wstring ParseDownloadCommand(const std::vector<std::wstring>& items, Downlo
         if (i + 1 >= items.size() || EqualsNoCase(items[i + 1], EndMarker))
             return Refuse(std::wstring(option->name) + L" needs a value");
         option->apply(command, items[++i]);
+        if (!command.badValue.empty())
+            return Refuse(command.badValue);
     }
     if (i == items.size())
         return Refuse(L"no /END");

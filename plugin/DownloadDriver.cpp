@@ -15,7 +15,7 @@ namespace {
 // The network is looked at this often while the transfer runs; an outcome ends the wait at once.
 const unsigned NetworkCheckInterval = 2000;
 
-void WaitForEnd(DownloadObserver& observer)
+void WaitForEnd(ITransferObserver& observer)
 {
     while (!observer.IsCompleted() && !observer.IsFailed() && !observer.IsInterrupted() &&
            Tools::SystemTools::IsNetworkAvailable())
@@ -24,7 +24,7 @@ void WaitForEnd(DownloadObserver& observer)
 
 } // namespace
 
-DownloadEnd Transfer(const std::wstring& url, const boost::shared_ptr<DownloadObserver>& observer,
+DownloadEnd Transfer(const std::wstring& url, const boost::shared_ptr<ITransferObserver>& observer,
                      const DownloadOptions& options)
 {
     DownloadEnd end;

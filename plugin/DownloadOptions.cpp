@@ -2,5 +2,7 @@
 
 DownloadOptions CommandDefaults()
 {
-    return DownloadOptions();
+    DownloadOptions options;
+    options.retries = 3;
+    return options;
 }

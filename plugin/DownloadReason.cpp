@@ -20,6 +20,8 @@ const wchar_t* const ReasonNoNetwork = L"No network";
 const wchar_t* const ReasonBroken = L"Connection broken";
 const wchar_t* const ReasonHttpPrefix = L"HTTP ";
 const wchar_t* const ReasonInsecureRedirect = L"Insecure redirect";
+const wchar_t* const ReasonDiskFull = L"Disk full";
+const wchar_t* const ReasonChecksumMismatch = L"Checksum mismatch";
 
 struct CurlReason
 {
@@ -57,8 +59,10 @@ const wchar_t* FindCurlReason(CURLcode code)
 
 std::wstring DescribeOutcome(const TransferOutcome& outcome)
 {
+    if (outcome.checksumMismatch)
+        return ReasonChecksumMismatch;
     if (outcome.writeFailed)
-        return ReasonCannotWrite;
+        return outcome.diskFull ? ReasonDiskFull : ReasonCannotWrite;
     // The transfer library refuses a redirect from HTTPS to plain HTTP with this pair alone.
     if (outcome.eventCode == hftp::AccessDenied && outcome.curlCode &&
         *outcome.curlCode == CURLE_UNSUPPORTED_PROTOCOL)
