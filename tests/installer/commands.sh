@@ -46,6 +46,31 @@ SILENT_CASES=(
   "bad-empty-url|Corvane::Download \"\" \"$(W s-empty.bin)\" /END|Bad arguments: empty URL|marker,|unloaded|"
 )
 
+# Broken, stalled and changed downloads: each ID counts its own attempts on the server, so every
+# run of the test needs new ones.
+RUN="$$-$RANDOM"
+resume() { echo "$SERVER/resume/$1?id=$2-$RUN&$3"; }
+digest() { python3 -c 'import hashlib, sys; print(hashlib.new(sys.argv[1], bytes(i % 251 for i in range(int(sys.argv[2])))).hexdigest())' "$1" "$2"; }
+[ -n "${QUICK:-}" ] || SILENT_CASES+=(
+  "resume-cut-once|Corvane::Download \"$(resume 300000 once cut=100000)\" \"$(W s-once.bin)\" /END|OK|marker,|unloaded|s-once.bin=300000 attempts:once=2"
+  "resume-cut-several|Corvane::Download \"$(resume 300000 several cut=50000,120000,120001,299999)\" \"$(W s-several.bin)\" /END|OK|marker,|unloaded|s-several.bin=300000 attempts:several=5"
+  "resume-cut-every|Corvane::Download /RETRIES 2 \"$(resume 300000 every every=100000)\" \"$(W s-every.bin)\" /END|Connection broken|marker,|unloaded|s-every.bin=absent attempts:every=3"
+  "resume-no-retries|Corvane::Download /retries 0 \"$(resume 300000 none cut=100000)\" \"$(W s-none.bin)\" /END|Connection broken|marker,|unloaded|s-none.bin=absent attempts:none=1"
+  "resume-range-ignored|Corvane::Download \"$(resume 300000 norange "range=no&cut=100000,150000")\" \"$(W s-norange.bin)\" /END|OK|marker,|unloaded|s-norange.bin=300000 attempts:norange=3"
+  "resume-etag-changed|Corvane::Download \"$(resume 300000 changed "etag=change&cut=100000")\" \"$(W s-changed.bin)\" /END|OK|marker,|unloaded|s-changed.bin=300000@7 attempts:changed=2"
+  "resume-last-modified|Corvane::Download \"$(resume 300000 date "etag=none&cut=100000")\" \"$(W s-date.bin)\" /END|OK|marker,|unloaded|s-date.bin=300000 attempts:date=2"
+  "resume-stall|Corvane::Download /TIMEOUT 2 \"$(resume 300000 stall "stall=60&cut=100000")\" \"$(W s-stall.bin)\" /END|OK|marker,|unloaded|s-stall.bin=300000 attempts:stall=2"
+  "resume-refused|Corvane::Download /RETRIES 2 \"http://127.0.0.1:1/bytes/10\" \"$(W s-refused.bin)\" /END|Connection failed|marker,|unloaded|s-refused.bin=absent"
+  "sha256-fresh|Corvane::Download /SHA256 $(digest sha256 100000 | tr a-f A-F) \"$SERVER/bytes/100000\" \"$(W s-sha256.bin)\" /END|OK|marker,|unloaded|s-sha256.bin=100000"
+  "sha256-fresh-wrong|Corvane::Download /SHA256 $(digest sha256 100001) \"$SERVER/bytes/100000\" \"$(W s-sha256-wrong.bin)\" /END|Checksum mismatch|marker,|unloaded|s-sha256-wrong.bin=absent"
+  "sha1-resumed|Corvane::Download /SHA1 $(digest sha1 300000) \"$(resume 300000 sha1 cut=100000)\" \"$(W s-sha1.bin)\" /END|OK|marker,|unloaded|s-sha1.bin=300000 attempts:sha1=2"
+  "md5-resumed-wrong|Corvane::Download /MD5 $(digest md5 299999) \"$(resume 300000 md5 cut=100000)\" \"$(W s-md5.bin)\" /END|Checksum mismatch|marker,|unloaded|s-md5.bin=absent attempts:md5=2"
+  "md5-restarted|Corvane::Download /MD5 $(digest md5 300000) \"$(resume 300000 md5r "range=no&cut=100000")\" \"$(W s-md5r.bin)\" /END|OK|marker,|unloaded|s-md5r.bin=300000 attempts:md5r=2"
+  "bad-digest-length|Corvane::Download /SHA256 $(digest sha1 10) \"$SERVER/bytes/10\" \"$(W s-digest.bin)\" /END|Bad arguments: /SHA256 needs 64 hex digits|marker,|unloaded|s-digest.bin=absent"
+  "bad-digest-digit|Corvane::Download /MD5 $(digest md5 10 | sed 's/^./g/') \"$SERVER/bytes/10\" \"$(W s-digit.bin)\" /END|Bad arguments: /MD5 needs 32 hex digits|marker,|unloaded|"
+  "bad-retries|Corvane::Download /RETRIES -1 \"$SERVER/bytes/10\" \"$(W s-retries.bin)\" /END|Bad arguments: /RETRIES needs a number from 0 to 1000|marker,|unloaded|"
+)
+
 # Each case once more in an installer with its own window, where the commands show theirs.
 WINDOW_CASES=(
   "w-http-ok|Corvane::HTTPDownload \"$SERVER/bytes/70000\" \"$(W w-http-ok.bin)\"|1|marker,|unloaded|w-http-ok.bin=70000"
@@ -62,13 +87,19 @@ report() { # name ok message
   if [ "$2" = yes ]; then echo "$1: $3"; else echo "$1: FAILED: $3"; failed=1; fi
 }
 
-# files_ok FILES: every file is the server's pattern of its size, or absent.
+# files_ok FILES: every file is the server's pattern of its size (from OFFSET with SIZE@OFFSET), or
+# absent; no temporary file is left beside it. attempts:ID=N: the server answered N attempts of ID.
 files_ok() {
   local entry name size
   for entry in $1; do
     name="${entry%%=*}" size="${entry#*=}"
+    if [ "${name#attempts:}" != "$name" ]; then
+      [ "$(curl -sf "$SERVER/attempts/${name#attempts:}-$RUN")" = "$size" ] || return 1
+      continue
+    fi
+    [ ! -e "$WORK/$name.corvane-part" ] || return 1
     if [ "$size" = absent ]; then [ ! -e "$WORK/$name" ] || return 1
-    else pattern_ok "$WORK/$name" "$size" 0 || return 1; fi
+    else pattern_ok "$WORK/$name" "${size%@*}" "$([ "${size#*@}" = "$size" ] && echo 0 || echo "${size#*@}")" || return 1; fi
   done
 }
 
@@ -81,7 +112,7 @@ run_cases() {
     IFS='|' read -r case_name call _ <<<"$row"
     printf '!insertmacro Case %s\n%s\n!insertmacro Report\n' "$case_name" "$call" >>"$cases"
   done
-  rm -f "$WORK"/s-*.bin "$WORK"/w-*.bin
+  rm -f "$WORK"/s-*.bin* "$WORK"/w-*.bin*
   local results
   results="$("$HERE/run-installer.sh" "$HERE/commands.nsi" "$WORK/$name" DLLDIR="$DLLDIR" \
     CASES="$cases" $define)" || { report "$name" no "$results"; return; }
