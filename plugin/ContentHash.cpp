@@ -1,20 +1,6 @@
 #include "plugin/ContentHash.h"
 
-#include "plugin/Text.h"
-
 namespace {
-
-struct DigestKind
-{
-    const wchar_t* name;
-    std::size_t length;
-};
-
-const DigestKind DigestKinds[] = {
-    {BCRYPT_SHA256_ALGORITHM, 32},
-    {BCRYPT_SHA1_ALGORITHM, 20},
-    {BCRYPT_MD5_ALGORITHM, 16},
-};
 
 int HexValue(wchar_t c)
 {
@@ -29,7 +15,7 @@ int HexValue(wchar_t c)
 
 } // namespace
 
-ContentHash::ContentHash(const std::wstring& algorithm)
+ContentHash::ContentHash(const wchar_t* algorithm)
     : algorithm(algorithm), provider(nullptr), hash(nullptr), failed(false)
 {
     Open();
@@ -40,17 +26,10 @@ ContentHash::~ContentHash()
     Close();
 }
 
-void ContentHash::Add(const char* data, std::size_t size)
+void ContentHash::Add(const char* data, std::uint32_t size)
 {
-    if (!hash)
-        return;
-    // The system takes at most 4 GiB - 1 at a time.
-    const std::size_t step = 0x40000000;
-    for (std::size_t done = 0; done < size && !failed; done += step) {
-        const ULONG piece = static_cast<ULONG>(size - done < step ? size - done : step);
-        failed = !BCRYPT_SUCCESS(
-            BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(data + done)), piece, 0));
-    }
+    if (hash && !failed)
+        failed = !BCRYPT_SUCCESS(BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(data)), size, 0));
 }
 
 void ContentHash::Reset()
@@ -59,10 +38,9 @@ void ContentHash::Reset()
     Open();
 }
 
-std::vector<unsigned char> ContentHash::Finish()
+std::vector<unsigned char> ContentHash::Finish(std::size_t length)
 {
-    std::wstring canonical;
-    std::vector<unsigned char> digest(DigestLength(algorithm, canonical));
+    std::vector<unsigned char> digest(length);
     if (!hash || failed || digest.empty() ||
         !BCRYPT_SUCCESS(BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0)))
         return std::vector<unsigned char>();
@@ -72,9 +50,9 @@ std::vector<unsigned char> ContentHash::Finish()
 void ContentHash::Open()
 {
     failed = false;
-    if (algorithm.empty())
+    if (!*algorithm)
         return;
-    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&provider, algorithm.c_str(), nullptr, 0)))
+    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&provider, algorithm, nullptr, 0)))
         provider = nullptr;
     // Without an object buffer the system keeps the hash's state itself.
     if (!provider || !BCRYPT_SUCCESS(BCryptCreateHash(provider, &hash, nullptr, 0, nullptr, 0, 0)))
@@ -92,27 +70,17 @@ void ContentHash::Close()
     provider = nullptr;
 }
 
-std::size_t DigestLength(const std::wstring& name, std::wstring& canonical)
-{
-    for (const DigestKind& kind : DigestKinds)
-        if (EqualsNoCase(name, kind.name)) {
-            canonical = kind.name;
-            return kind.length;
-        }
-    return 0;
-}
-
 bool ReadHexDigest(const std::wstring& text, std::size_t length, std::vector<unsigned char>& bytes)
 {
     if (text.size() != length * 2)
         return false;
-    std::vector<unsigned char> read;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = HexValue(text[i]);
-        const int low = HexValue(text[i + 1]);
+    std::vector<unsigned char> read(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        const int high = HexValue(text[2 * i]);
+        const int low = HexValue(text[2 * i + 1]);
         if (high < 0 || low < 0)
             return false;
-        read.push_back(static_cast<unsigned char>(high * 16 + low));
+        read[i] = static_cast<unsigned char>(high * 16 + low);
     }
     bytes.swap(read);
     return true;

@@ -30,27 +30,37 @@ bool ReadCount(const std::wstring& text, unsigned limit, unsigned& count)
 void SetRetries(DownloadCommand& command, const std::wstring& value)
 {
     if (!ReadCount(value, 1000, command.options.retries))
-        command.badValue = L"/RETRIES needs a number from 0 to 1000";
+        command.badValue = L"/RETRIES needs a number up to 1000";
 }
 
 void SetStallLimit(DownloadCommand& command, const std::wstring& value)
 {
     unsigned seconds = 0;
     if (!ReadCount(value, 86400, seconds) || seconds == 0)
-        command.badValue = L"/TIMEOUT needs a number of seconds from 1 to 86400";
+        command.badValue = L"/TIMEOUT needs seconds, 1 to 86400";
     else
         command.options.stallSeconds = static_cast<int>(seconds);
 }
 
-void SetDigest(DownloadCommand& command, const wchar_t* algorithm, const std::wstring& value)
+// A digest an option asks for: the system's name of its algorithm, its length in bytes, and the
+// words for a value of another form.
+struct DigestOption
 {
-    std::wstring canonical;
-    const std::size_t length = DigestLength(algorithm, canonical);
-    if (!ReadHexDigest(value, length, command.options.digest)) {
-        command.badValue = L"/" + canonical + L" needs " + NumberText(length * 2) + L" hex digits";
-        return;
-    }
-    command.options.digestAlgorithm = canonical;
+    const wchar_t* algorithm;
+    std::size_t length;
+    const wchar_t* refusal;
+};
+
+const DigestOption Sha256 = {L"SHA256", 32, L"/SHA256 needs 64 hex digits"};
+const DigestOption Sha1 = {L"SHA1", 20, L"/SHA1 needs 40 hex digits"};
+const DigestOption Md5 = {L"MD5", 16, L"/MD5 needs 32 hex digits"};
+
+void SetDigest(DownloadCommand& command, const DigestOption& digest, const std::wstring& value)
+{
+    if (!ReadHexDigest(value, digest.length, command.options.digest))
+        command.badValue = digest.refusal;
+    else
+        command.options.digestAlgorithm = digest.algorithm;
 }
 
 // One option of the command; `takesValue` options read the next item as their value.
@@ -76,9 +86,9 @@ const OptionRow Options[] = {
     {L"/CANCELTEXT", true, [](DownloadCommand& c, const std::wstring& v) { c.cancelText = v; }},
     {L"/RETRIES", true, SetRetries},
     {L"/TIMEOUT", true, SetStallLimit},
-    {L"/SHA256", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, L"SHA256", v); }},
-    {L"/SHA1", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, L"SHA1", v); }},
-    {L"/MD5", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, L"MD5", v); }},
+    {L"/SHA256", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, Sha256, v); }},
+    {L"/SHA1", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, Sha1, v); }},
+    {L"/MD5", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, Md5, v); }},
 };
 
 const OptionRow* FindOption(const std::wstring& item)

@@ -1,6 +1,5 @@
 #include "plugin/DownloadSession.h"
 
-#include <boost/make_shared.hpp>
 #include <boost/thread/locks.hpp>
 
 #include "plugin/DownloadDriver.h"
@@ -90,13 +89,12 @@ void DownloadSession::Run()
             outcome = ReasonCancelled;
             break;
         }
-        const boost::shared_ptr<ResumingDownload> download =
-            boost::make_shared<ResumingDownload>(requests[i], options);
+        const boost::shared_ptr<ResumingDownload> download(new ResumingDownload(requests[i], options));
         SetCurrent(i, download);
         // A cancel that came before the download was current still stops it.
         if (cancelled)
             download->Interrupt();
-        const std::wstring reason = DescribeDownloadEnd(download->Run());
+        const std::wstring reason = DescribeDownloadEnd(download->Run(download));
         if (reason != ReasonOk)
             outcome = Describe(reason, requests[i]);
     }

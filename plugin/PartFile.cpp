@@ -1,14 +1,9 @@
 #include "plugin/PartFile.h"
 
-std::wstring PartFileName(const std::wstring& target)
-{
-    return target + L".corvane-part";
-}
-
-PartFile::PartFile(const std::wstring& target, const std::wstring& algorithm,
+PartFile::PartFile(const std::wstring& target, const wchar_t* algorithm,
                    const std::vector<unsigned char>& digest)
     : target(target),
-      temporary(PartFileName(target)),
+      temporary(target + L".corvane-part"),
       digest(digest),
       hash(algorithm),
       file(INVALID_HANDLE_VALUE),
@@ -24,7 +19,7 @@ PartFile::~PartFile()
     Discard();
 }
 
-bool PartFile::Append(const char* data, std::size_t count)
+bool PartFile::Append(const char* data, std::uint32_t count)
 {
     if (!IsOpen() && !Open())
         return false;
@@ -73,7 +68,7 @@ PartFile::CommitResult PartFile::Commit()
         return CommitResult::WriteFailed;
     }
     Close();
-    if (!digest.empty() && hash.Finish() != digest) {
+    if (!digest.empty() && hash.Finish(digest.size()) != digest) {
         Discard();
         return CommitResult::DigestMismatch;
     }

@@ -23,15 +23,16 @@ public:
         WriteFailed
     };
 
-    // `algorithm` and `digest` as in DownloadOptions; an empty algorithm checks nothing.
-    PartFile(const std::wstring& target, const std::wstring& algorithm, const std::vector<unsigned char>& digest);
+    // `algorithm` and `digest` as in DownloadOptions (an empty algorithm checks nothing); both
+    // must outlive the file.
+    PartFile(const std::wstring& target, const wchar_t* algorithm, const std::vector<unsigned char>& digest);
     // Deletes the temporary file unless it became the target.
     ~PartFile();
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
 
     // Adds bytes at the end; false when the file could not be made or did not take them.
-    bool Append(const char* data, std::size_t size);
+    bool Append(const char* data, std::uint32_t size);
     // Writes what has been gathered; false when the file did not take all of it.
     bool Flush();
     // Empties the file and forgets its version, for a body that starts again from its first byte.
@@ -50,6 +51,8 @@ public:
     // to, as it stood in the answer's head; empty while none is known.
     const std::string& Validator() const { return validator; }
     void SetValidator(const std::string& value) { validator = value; }
+    // The temporary file's path: the target's with a suffix of its own.
+    const std::wstring& TemporaryPath() const { return temporary; }
     // Whether the last failure to write was the disk running out of space.
     bool DiskFull() const { return diskFull; }
 
@@ -65,7 +68,7 @@ private:
 
     const std::wstring target;
     const std::wstring temporary;
-    const std::vector<unsigned char> digest;
+    const std::vector<unsigned char>& digest;
     ContentHash hash;
     HANDLE file;
     std::vector<char> pending;
@@ -76,6 +79,3 @@ private:
     bool made;
     bool diskFull;
 };
-
-// The name a body's temporary file has beside its target.
-std::wstring PartFileName(const std::wstring& target);

@@ -1,41 +1,24 @@
 #include "plugin/ResponseHead.h"
 
-#include <algorithm>
-#include <limits>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
-char AsciiLower(char c)
+// The value of a header line with this name (any case), without the white space around it;
+// false when the line has another name.
+bool FieldValue(const std::string& line, const char* name, std::size_t length, std::string& value)
 {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// The value of a header line with this name, without the white space around it; false when the
-// line has another name.
-bool FieldValue(const std::string& line, const std::string& name, std::string& value)
-{
-    if (line.size() <= name.size() || line[name.size()] != ':' ||
-        !std::equal(name.begin(), name.end(), line.begin(),
-                    [](char a, char b) { return AsciiLower(a) == AsciiLower(b); }))
+    if (line.size() <= length || line[length] != ':' || _strnicmp(line.c_str(), name, length) != 0)
         return false;
-    const std::size_t first = line.find_first_not_of(" \t", name.size() + 1);
+    const std::size_t first = line.find_first_not_of(" \t", length + 1);
     const std::size_t last = line.find_last_not_of(" \t\r\n");
-    value = first == std::string::npos || last < first ? std::string() : line.substr(first, last - first + 1);
+    if (first == std::string::npos || last < first)
+        value.clear();
+    else
+        value.assign(line, first, last - first + 1);
     return true;
-}
-
-int ReadStatus(const std::string& line)
-{
-    const std::size_t space = line.find(' ');
-    if (space == std::string::npos || line.size() < space + 4)
-        return 0;
-    int status = 0;
-    for (std::size_t i = space + 1; i < space + 4; ++i) {
-        if (line[i] < '0' || line[i] > '9')
-            return 0;
-        status = status * 10 + (line[i] - '0');
-    }
-    return status;
 }
 
 bool IsDigit(char c)
@@ -49,7 +32,6 @@ void ResponseHead::Read(const std::string& line)
 {
     if (line.compare(0, 5, "HTTP/") == 0) {
         *this = ResponseHead();
-        status = ReadStatus(line);
         return;
     }
     if (line == "\r\n" || line == "\n") {
@@ -57,36 +39,27 @@ void ResponseHead::Read(const std::string& line)
         return;
     }
     std::string value;
-    if (FieldValue(line, "ETag", value))
+    if (FieldValue(line, "ETag", 4, value))
         etag = value;
-    else if (FieldValue(line, "Last-Modified", value))
+    else if (FieldValue(line, "Last-Modified", 13, value))
         lastModified = value;
-    else if (FieldValue(line, "Content-Range", value))
+    else if (FieldValue(line, "Content-Range", 13, value))
         rangeStart = ReadRangeStart(value);
 }
 
-std::string ResponseHead::Validator() const
+const std::string& ResponseHead::Validator() const
 {
     // A weak ETag cannot ask for a range of the same version.
-    if (etag.size() >= 2 && etag.front() == '"' && etag.back() == '"')
-        return etag;
-    return lastModified;
+    return etag.size() >= 2 && etag.front() == '"' && etag.back() == '"' ? etag : lastModified;
 }
 
 std::int64_t ReadRangeStart(const std::string& value)
 {
-    if (value.compare(0, 6, "bytes ") != 0)
+    const std::size_t first = value.find_first_not_of(' ', 6);
+    if (value.compare(0, 6, "bytes ") != 0 || first == std::string::npos || !IsDigit(value[first]))
         return -1;
-    std::size_t i = value.find_first_not_of(' ', 6);
-    if (i == std::string::npos || !IsDigit(value[i]))
-        return -1;
-    const std::int64_t limit = std::numeric_limits<std::int64_t>::max();
-    std::int64_t start = 0;
-    for (; i < value.size() && IsDigit(value[i]); ++i) {
-        const int digit = value[i] - '0';
-        if (start > (limit - digit) / 10)
-            return -1;
-        start = start * 10 + digit;
-    }
-    return i < value.size() && value[i] == '-' ? start : -1;
+    char* end = nullptr;
+    errno = 0;
+    const long long start = std::strtoll(value.c_str() + first, &end, 10);
+    return errno == 0 && *end == '-' ? start : -1;
 }

@@ -5,24 +5,21 @@
 
 // What a download needs to know about the head of the answer under way to resume it later or
 // to append to what it has: read line by line as they arrive; a status line starts afresh, so
-// after redirects it describes the last answer.
+// after redirects it describes the last answer (whose status the transfer library reads).
 class ResponseHead
 {
 public:
     void Read(const std::string& line);
 
-    // Status of the last status line; 0 before any.
-    int Status() const { return status; }
     // The head's blank line has come.
     bool IsComplete() const { return complete; }
     // The first byte a 206 answer carries, from its Content-Range; -1 when none could be read.
     std::int64_t RangeStart() const { return rangeStart; }
     // What may ask for the rest of this version with If-Range: a strong ETag, else the
     // Last-Modified date; empty when the answer has neither.
-    std::string Validator() const;
+    const std::string& Validator() const;
 
 private:
-    int status = 0;
     bool complete = false;
     std::int64_t rangeStart = -1;
     std::string etag;

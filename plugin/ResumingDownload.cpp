@@ -1,10 +1,6 @@
 #include "plugin/ResumingDownload.h"
 
-#include <boost/make_shared.hpp>
-#include <boost/thread/locks.hpp>
-
 #include "hftp/EventCode.h"
-#include "plugin/AttemptObserver.h"
 #include "plugin/DownloadDriver.h"
 #include "plugin/Text.h"
 
@@ -18,11 +14,6 @@ const CURLcode RetryableCodes[] = {
     CURLE_COULDNT_CONNECT, CURLE_OPERATION_TIMEDOUT, CURLE_PARTIAL_FILE,
     CURLE_GOT_NOTHING,     CURLE_SEND_ERROR,         CURLE_RECV_ERROR,
 };
-
-std::wstring Widen(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
 
 } // namespace
 
@@ -43,23 +34,32 @@ bool IsRetryable(const DownloadEnd& end)
 ResumingDownload::ResumingDownload(const DownloadRequest& request, const DownloadOptions& options)
     : request(request),
       options(options),
-      part(request.path, options.digestAlgorithm, options.digest),
-      interrupted(false)
+      scriptHeaders(options.headers.size()),
+      part(request.path, options.digestAlgorithm.c_str(), options.digest),
+      completed(false),
+      failed(false),
+      interrupted(false),
+      flagSet(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
 }
 
-DownloadEnd ResumingDownload::Run()
+ResumingDownload::~ResumingDownload()
+{
+    CloseHandle(flagSet);
+}
+
+DownloadEnd ResumingDownload::Run(const boost::shared_ptr<ITransferObserver>& self)
 {
     unsigned withoutProgress = 0;
     for (;;) {
         const std::uint64_t before = part.Size();
-        DownloadEnd end = Attempt();
+        DownloadEnd end = Attempt(self);
         if (end.completed)
             return Commit(end);
         withoutProgress = part.Size() > before ? 0 : withoutProgress + 1;
         if (!IsRetryable(end) || withoutProgress >= options.retries || !Pause(withoutProgress)) {
             part.Discard();
-            end.cancelled = end.cancelled || IsInterrupted();
+            end.cancelled = end.cancelled || interrupted;
             return end;
         }
     }
@@ -67,50 +67,51 @@ DownloadEnd ResumingDownload::Run()
 
 void ResumingDownload::Interrupt()
 {
-    {
-        boost::lock_guard<boost::mutex> lock(mutex);
-        interrupted = true;
-        if (attempt)
-            attempt->Interrupt();
-    }
-    interruptCame.notify_all();
+    Announce(interrupted);
 }
 
-DownloadEnd ResumingDownload::Attempt()
+// Without its event (the system could not make one) the wait ends at once.
+bool ResumingDownload::WaitForOutcome(unsigned milliseconds)
 {
-    const boost::shared_ptr<AttemptObserver> observer = boost::make_shared<AttemptObserver>(part);
-    {
-        boost::lock_guard<boost::mutex> lock(mutex);
-        attempt = observer;
-        if (interrupted)
-            observer->Interrupt();
-    }
-    DownloadOptions attemptOptions = options;
-    AskForRest(attemptOptions.headers);
-    const DownloadEnd end = Transfer(request.url, observer, attemptOptions);
-    boost::lock_guard<boost::mutex> lock(mutex);
-    attempt.reset();
-    return end;
+    if (!completed && !failed && !interrupted)
+        WaitForSingleObject(flagSet, milliseconds);
+    return completed || failed || interrupted;
+}
+
+// The head of the last attempt is forgotten at the first status line of this one.
+DownloadEnd ResumingDownload::Attempt(const boost::shared_ptr<ITransferObserver>& self)
+{
+    completed = false;
+    failed = false;
+    outcome = TransferOutcome();
+    ResetEvent(flagSet);
+    // An interruption that came before the reset still ends this attempt at once.
+    if (interrupted)
+        Announce(interrupted);
+    AskForRest();
+    return Transfer(request.url, self, options);
 }
 
 // Without a validator the rest could belong to another version: the whole body is asked for.
-void ResumingDownload::AskForRest(std::vector<std::wstring>& headers) const
+void ResumingDownload::AskForRest()
 {
-    if (part.Size() == 0 || part.Validator().empty())
+    options.headers.resize(scriptHeaders);
+    const std::string& validator = part.Validator();
+    if (part.Size() == 0 || validator.empty())
         return;
-    headers.push_back(L"Range: bytes=" + NumberText(part.Size()) + L"-");
-    headers.push_back(L"If-Range: " + Widen(part.Validator()));
+    options.headers.push_back(L"Range: bytes=" + NumberText(part.Size()) + L"-");
+    options.headers.push_back(L"If-Range: " + std::wstring(validator.begin(), validator.end()));
 }
 
+// An attempt that made progress is followed at once; one that did not after a pause.
 bool ResumingDownload::Pause(unsigned withoutProgress)
 {
-    unsigned milliseconds = FirstPauseMilliseconds;
+    unsigned milliseconds = withoutProgress ? FirstPauseMilliseconds : 0;
     for (unsigned i = 1; i < withoutProgress && milliseconds < LongestPauseMilliseconds; ++i)
         milliseconds *= 2;
-    boost::unique_lock<boost::mutex> lock(mutex);
-    return !interruptCame.timed_wait(lock,
-                                     boost::get_system_time() + boost::posix_time::milliseconds(milliseconds),
-                                     [this] { return interrupted; });
+    ResetEvent(flagSet);
+    // Without its event a pause could not be cancelled: the download ends instead.
+    return !interrupted && WaitForSingleObject(flagSet, milliseconds) == WAIT_TIMEOUT && !interrupted;
 }
 
 DownloadEnd ResumingDownload::Commit(DownloadEnd end)
@@ -125,8 +126,89 @@ DownloadEnd ResumingDownload::Commit(DownloadEnd end)
     return end;
 }
 
-bool ResumingDownload::IsInterrupted() const
+bool ResumingDownload::OnHeader(hftp::IDownloadStatus* status)
 {
-    boost::lock_guard<boost::mutex> lock(mutex);
-    return interrupted;
+    if (!status->GetLastHeader())
+        return true;
+    head.Read(*status->GetLastHeader());
+    const int code = status->GetHttpCode();
+    if (!head.IsComplete() || code < 200 || code >= 300)
+        return true;
+    return Begin(code == 206);
+}
+
+bool ResumingDownload::Begin(bool partial)
+{
+    if (partial && head.RangeStart() == static_cast<std::int64_t>(part.Size()))
+        return true;
+    // A 206 with bytes from elsewhere in the body: the next attempt asks for all of it.
+    if (!part.Restart())
+        FailWriting();
+    else if (partial)
+        Fail(true);
+    else
+        part.SetValidator(head.Validator());
+    return !partial && !failed;
+}
+
+bool ResumingDownload::OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus* status)
+{
+    const int code = status->GetEventCode();
+    if (code == hftp::DataReceived) {
+        // Refusing a block stops the transfer without any further event, so the refusal itself
+        // has to end the attempt.
+        if (!part.Append(data->GetData(), data->GetSize())) {
+            FailWriting();
+            return false;
+        }
+        part.SetTotal(data->GetTotalSize());
+        return true;
+    }
+    outcome.eventCode = code;
+    outcome.httpCode = status->GetHttpCode();
+    outcome.curlCode = status->GetCurlCode();
+    if (code == hftp::SizeKnown || code == hftp::Completed)
+        OnCompleted();
+    // What was taken stays in the file for the next attempt.
+    else if (part.Flush())
+        Fail();
+    else
+        FailWriting();
+    return true;
+}
+
+void ResumingDownload::OnCompleted()
+{
+    if (!part.Flush()) {
+        FailWriting();
+        return;
+    }
+    // An answer that ended before the size it announced is not the whole body.
+    const std::int64_t total = part.Total();
+    if (total > 0 && part.Size() != static_cast<std::uint64_t>(total))
+        Fail(true);
+    else
+        Announce(completed);
+}
+
+void ResumingDownload::Fail(bool broken)
+{
+    if (broken) {
+        outcome.eventCode = hftp::TransferBroken;
+        outcome.curlCode = CURLE_PARTIAL_FILE;
+    }
+    Announce(failed);
+}
+
+void ResumingDownload::FailWriting()
+{
+    outcome.writeFailed = true;
+    outcome.diskFull = part.DiskFull();
+    Announce(failed);
+}
+
+void ResumingDownload::Announce(std::atomic<bool>& flag)
+{
+    flag = true;
+    SetEvent(flagSet);
 }

@@ -46,7 +46,6 @@ TEST(ResponseHeadTest, ValidatorOfTheLastAnswer)
     EXPECT_FALSE(head.IsComplete());
     head.Read("\r\n");
     EXPECT_TRUE(head.IsComplete());
-    EXPECT_EQ(206, head.Status());
     EXPECT_EQ(5000000000LL, head.RangeStart());
     // A weak ETag cannot ask for a range; the date can.
     EXPECT_EQ("Wed, 01 Dec 2021 10:00:00 GMT", head.Validator());
@@ -82,9 +81,9 @@ TEST(ResumeOptionsTest, DigestsAndRetries)
         {{L"/SHA256", L"abcd"}, L"Bad arguments: /SHA256 needs 64 hex digits"},
         {{L"/SHA1", std::wstring(39, L'a')}, L"Bad arguments: /SHA1 needs 40 hex digits"},
         {{L"/MD5", L"0011223344556677889900aabbccddxx"}, L"Bad arguments: /MD5 needs 32 hex digits"},
-        {{L"/RETRIES", L"-1"}, L"Bad arguments: /RETRIES needs a number from 0 to 1000"},
-        {{L"/RETRIES", L"1001"}, L"Bad arguments: /RETRIES needs a number from 0 to 1000"},
-        {{L"/TIMEOUT", L"0"}, L"Bad arguments: /TIMEOUT needs a number of seconds from 1 to 86400"},
+        {{L"/RETRIES", L"-1"}, L"Bad arguments: /RETRIES needs a number up to 1000"},
+        {{L"/RETRIES", L"1001"}, L"Bad arguments: /RETRIES needs a number up to 1000"},
+        {{L"/TIMEOUT", L"0"}, L"Bad arguments: /TIMEOUT needs seconds, 1 to 86400"},
     };
     for (const auto& c : refused) {
         std::vector<std::wstring> items = c.items;
@@ -165,7 +164,8 @@ TEST_F(PartFileTest, RestartForgetsWhatWasHashedAndWritten)
     ASSERT_TRUE(part.Append("xy", 2));
     part.SetValidator("\"v0\"");
     ASSERT_TRUE(part.Flush());
-    EXPECT_TRUE(Exists(PartFileName(target)));
+    EXPECT_EQ(target + L".corvane-part", part.TemporaryPath());
+    EXPECT_TRUE(Exists(part.TemporaryPath()));
     EXPECT_FALSE(Exists(target));
     ASSERT_TRUE(part.Restart());
     EXPECT_EQ(0u, part.Size());
@@ -175,7 +175,7 @@ TEST_F(PartFileTest, RestartForgetsWhatWasHashedAndWritten)
     ASSERT_TRUE(part.Append("bc", 2));
     EXPECT_EQ(PartFile::CommitResult::Done, part.Commit());
     EXPECT_EQ("abc", Read());
-    EXPECT_FALSE(Exists(PartFileName(target)));
+    EXPECT_FALSE(Exists(part.TemporaryPath()));
 }
 
 TEST_F(PartFileTest, WrongDigestLeavesNoFile)
@@ -184,18 +184,22 @@ TEST_F(PartFileTest, WrongDigestLeavesNoFile)
     ASSERT_TRUE(part.Append("abd", 3));
     EXPECT_EQ(PartFile::CommitResult::DigestMismatch, part.Commit());
     EXPECT_FALSE(Exists(target));
-    EXPECT_FALSE(Exists(PartFileName(target)));
+    EXPECT_FALSE(Exists(part.TemporaryPath()));
 }
 
 TEST_F(PartFileTest, DiscardedOrAbandonedLeavesNoFile)
 {
+    const std::vector<unsigned char> none;
+    std::wstring temporary;
     {
-        PartFile part(target, std::wstring(), std::vector<unsigned char>());
+        PartFile part(target, L"", none);
         ASSERT_TRUE(part.Append("abc", 3));
         ASSERT_TRUE(part.Flush());
+        temporary = part.TemporaryPath();
+        ASSERT_TRUE(Exists(temporary));
     }
-    EXPECT_FALSE(Exists(PartFileName(target)));
-    PartFile unwritable(target + L"\\no-folder\\f.bin", std::wstring(), std::vector<unsigned char>());
+    EXPECT_FALSE(Exists(temporary));
+    PartFile unwritable(target + L"\\no-folder\\f.bin", L"", none);
     EXPECT_FALSE(unwritable.Append("abc", 3));
     EXPECT_FALSE(unwritable.DiskFull());
     EXPECT_FALSE(Exists(target));
