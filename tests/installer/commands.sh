@@ -68,8 +68,25 @@ digest() { python3 -c 'import hashlib, sys; print(hashlib.new(sys.argv[1], bytes
   "md5-restarted|Corvane::Download /MD5 $(digest md5 300000) \"$(resume 300000 md5r "range=no&cut=100000")\" \"$(W s-md5r.bin)\" /END|OK|marker,|unloaded|s-md5r.bin=300000 attempts:md5r=2"
   "bad-digest-length|Corvane::Download /SHA256 $(digest sha1 10) \"$SERVER/bytes/10\" \"$(W s-digest.bin)\" /END|Bad arguments: /SHA256 needs 64 hex digits|marker,|unloaded|s-digest.bin=absent"
   "bad-digest-digit|Corvane::Download /MD5 $(digest md5 10 | sed 's/^./g/') \"$SERVER/bytes/10\" \"$(W s-digit.bin)\" /END|Bad arguments: /MD5 needs 32 hex digits|marker,|unloaded|"
-  "bad-retries|Corvane::Download /RETRIES -1 \"$SERVER/bytes/10\" \"$(W s-retries.bin)\" /END|Bad arguments: /RETRIES needs a number from 0 to 1000|marker,|unloaded|"
+  "bad-retries|Corvane::Download /RETRIES -1 \"$SERVER/bytes/10\" \"$(W s-retries.bin)\" /END|Bad arguments: /RETRIES needs a number up to 1000|marker,|unloaded|"
 )
+# Past 4 GiB: a cut 100 bytes after the 4 GiB mark, then the rest from there (the file is checked
+# at its start, around the mark and at its end, then deleted).
+BIG=$((4 * 1024 * 1024 * 1024 + 10000)) BIG_CUT=$((4 * 1024 * 1024 * 1024 + 100))
+[ -n "${QUICK:-}" ] || SILENT_CASES+=(
+  "resume-past-4gib|Corvane::Download \"$(resume $BIG big cut=$BIG_CUT)\" \"$(W s-big.bin)\" /END|OK|marker,|unloaded|s-big.bin=$BIG attempts:big=2"
+)
+# A file system of 256 KiB of its own fills up under a download of 1 MB; mounting it needs root.
+# It is unmounted after the silent installer (a mount left by a broken run is used again).
+FULL="$WORK/full"
+mkdir -p "$FULL"
+if [ -z "${QUICK:-}" ] && { mountpoint -q "$FULL" || mount -t tmpfs -o size=256k corvane-full "$FULL" 2>/dev/null; }; then
+  SILENT_CASES+=(
+    "disk-full|Corvane::Download \"$SERVER/bytes/1000000\" \"$(W full/s-full.bin)\" /END|Disk full|marker,|unloaded|full/s-full.bin=absent"
+  )
+elif [ -z "${QUICK:-}" ]; then
+  echo "disk-full: NOT RUN: no small file system could be mounted here"
+fi
 
 # Each case once more in an installer with its own window, where the commands show theirs.
 WINDOW_CASES=(
@@ -87,6 +104,29 @@ report() { # name ok message
   if [ "$2" = yes ]; then echo "$1: $3"; else echo "$1: FAILED: $3"; failed=1; fi
 }
 
+# sampled_pattern_ok FILE SIZE: a file too large to read whole has SIZE bytes and the pattern in 64 KiB
+# at its start, around every 4 GiB mark and at its end; it is deleted afterwards.
+sampled_pattern_ok() {
+  python3 - "$1" "$2" <<'PY'
+import os, sys
+path, size = sys.argv[1], int(sys.argv[2])
+mark, span = 1 << 32, 65536
+try:
+    ok = os.path.getsize(path) == size
+    with open(path, "rb") as f:
+        for start in [0, size - span] + [max(0, m - span // 2) for m in range(mark, size, mark)]:
+            f.seek(start)
+            data = f.read(span)
+            ok = ok and len(data) == min(span, size - start)
+            ok = ok and data == bytes((start + i) % 251 for i in range(len(data)))
+except OSError:
+    ok = False
+if os.path.exists(path):
+    os.remove(path)
+sys.exit(0 if ok else 1)
+PY
+}
+
 # files_ok FILES: every file is the server's pattern of its size (from OFFSET with SIZE@OFFSET), or
 # absent; no temporary file is left beside it. attempts:ID=N: the server answered N attempts of ID.
 files_ok() {
@@ -99,6 +139,7 @@ files_ok() {
     fi
     [ ! -e "$WORK/$name.corvane-part" ] || return 1
     if [ "$size" = absent ]; then [ ! -e "$WORK/$name" ] || return 1
+    elif [ "${size%@*}" -gt 67108864 ]; then sampled_pattern_ok "$WORK/$name" "$size" || return 1
     else pattern_ok "$WORK/$name" "${size%@*}" "$([ "${size#*@}" = "$size" ] && echo 0 || echo "${size#*@}")" || return 1; fi
   done
 }
@@ -130,5 +171,6 @@ run_cases() {
 }
 
 run_cases silent SILENT=1 "${SILENT_CASES[@]}"
+! mountpoint -q "$FULL" || umount "$FULL"
 run_cases windowed "" "${WINDOW_CASES[@]}"
 exit "$failed"
