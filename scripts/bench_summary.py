@@ -12,6 +12,8 @@ FIGURE = re.compile(r"^\[figure\] (\S+) (\S+) = (\S+) \((lower|higher) is better
 # key: (what, goal); a goal is (comparison, limit, unit), or None for a figure kept for reference.
 GOALS = {
     "httpdownload-vs-plain": ("HTTPDownload in an installer / plain libcurl to a file, 256 MiB", ("<=", 1.2, "")),
+    "resumed-vs-direct": ("Download command cut half-way and resumed / the same 256 MiB in one piece",
+                          ("<=", 1.2, "")),
     "last-byte-to-return": ("last byte served → HTTPDownload returned", ("<=", 50, " ms")),
     "plain-last-byte-to-return": ("last byte served → plain libcurl download done, file closed", None),
     "engine-vs-plain": ("Service::Perform / plain curl_easy_perform, 256 MiB", ("<=", 1.2, "")),
