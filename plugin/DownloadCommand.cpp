@@ -1,5 +1,6 @@
 #include "plugin/DownloadCommand.h"
 
+#include "plugin/ContentHash.h"
 #include "plugin/DownloadReason.h"
 #include "plugin/ProxyAddress.h"
 #include "plugin/Text.h"
@@ -9,35 +10,46 @@ const wchar_t* const EndMarker = L"/END";
 namespace {
 
 typedef void (*ApplyOption)(DownloadCommand& command, const std::wstring& value);
-typedef bool (*CheckValue)(const std::wstring& value);
 
-// One option of the command; `takesValue` options read the next item as their value, which
-// `check`, where there is one, must admit.
-struct OptionRow
+// A count of decimal digits only, up to `limit`; false for anything else.
+bool ReadCount(const std::wstring& text, unsigned limit, unsigned& count)
 {
-    const wchar_t* name;
-    bool takesValue;
-    ApplyOption apply;
-    CheckValue check = nullptr;
-};
-
-// Seconds: a whole number from 1 to a day.
-const int MostSeconds = 86400;
-
-// The number of a value of at most five digits.
-int Seconds(const std::wstring& value)
-{
-    int seconds = 0;
-    for (const wchar_t digit : value)
-        seconds = seconds * 10 + (digit - L'0');
-    return seconds;
+    if (text.empty() || text.size() > 9)
+        return false;
+    unsigned value = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9')
+            return false;
+        value = value * 10 + static_cast<unsigned>(c - L'0');
+    }
+    if (value > limit)
+        return false;
+    count = value;
+    return true;
 }
 
-bool IsSeconds(const std::wstring& value)
+void SetRetries(DownloadCommand& command, const std::wstring& value)
 {
-    if (value.empty() || value.size() > 5 || value.find_first_not_of(L"0123456789") != std::wstring::npos)
-        return false;
-    return Seconds(value) >= 1 && Seconds(value) <= MostSeconds;
+    if (!ReadCount(value, 1000, command.options.retries))
+        command.badValue = L"/RETRIES needs a number up to 1000";
+}
+
+void SetStallLimit(DownloadCommand& command, const std::wstring& value)
+{
+    unsigned seconds = 0;
+    if (!ReadCount(value, 86400, seconds) || seconds == 0)
+        command.badValue = L"/TIMEOUT needs seconds, 1 to 86400";
+    else
+        command.options.stallSeconds = static_cast<int>(seconds);
+}
+
+void SetConnectTimeout(DownloadCommand& command, const std::wstring& value)
+{
+    unsigned seconds = 0;
+    if (!ReadCount(value, 86400, seconds) || seconds == 0)
+        command.badValue = L"/CONNECTTIMEOUT needs seconds, 1 to 86400";
+    else
+        command.options.connectSeconds = static_cast<int>(seconds);
 }
 
 // A line break would end the request line early and start another of the value's making.
@@ -46,13 +58,60 @@ bool IsOneLine(const std::wstring& value)
     return value.find_first_of(L"\r\n") == std::wstring::npos;
 }
 
-// "Name: value", the name a token.
-bool IsHeaderLine(const std::wstring& value)
+void SetUserAgent(DownloadCommand& command, const std::wstring& value)
+{
+    if (!IsOneLine(value))
+        command.badValue = L"/USERAGENT needs a text on one line";
+    else
+        command.options.userAgent = value;
+}
+
+void SetReferer(DownloadCommand& command, const std::wstring& value)
+{
+    if (!IsOneLine(value))
+        command.badValue = L"/REFERER needs an address on one line";
+    else
+        command.options.referer = value;
+}
+
+// "Name: value" on one line, the name a token.
+void AddHeader(DownloadCommand& command, const std::wstring& value)
 {
     const std::size_t colon = value.find(L':');
-    return colon != 0 && colon != std::wstring::npos && IsOneLine(value) &&
-           value.find_first_of(L" \t") > colon;
+    if (colon == 0 || colon == std::wstring::npos || !IsOneLine(value) || value.find_first_of(L" \t") < colon)
+        command.badValue = L"/HEADER needs \"Name: value\" on one line";
+    else
+        command.options.headers.push_back(value);
 }
+
+// A digest an option asks for: the system's name of its algorithm, its length in bytes, and the
+// words for a value of another form.
+struct DigestOption
+{
+    const wchar_t* algorithm;
+    std::size_t length;
+    const wchar_t* refusal;
+};
+
+const DigestOption Sha256 = {L"SHA256", 32, L"/SHA256 needs 64 hex digits"};
+const DigestOption Sha1 = {L"SHA1", 20, L"/SHA1 needs 40 hex digits"};
+const DigestOption Md5 = {L"MD5", 16, L"/MD5 needs 32 hex digits"};
+
+void SetDigest(DownloadCommand& command, const DigestOption& digest, const std::wstring& value)
+{
+    if (!ReadHexDigest(value, digest.length, command.options.digest))
+        command.badValue = digest.refusal;
+    else
+        command.options.digestAlgorithm = digest.algorithm;
+}
+
+// One option of the command; `takesValue` options read the next item as their value.
+struct OptionRow
+{
+    const wchar_t* name;
+    bool takesValue;
+    ApplyOption apply;
+};
 
 const OptionRow Options[] = {
     {L"/POPUP", false, [](DownloadCommand& c, const std::wstring&) { c.mode = DisplayMode::Popup; }},
@@ -67,18 +126,19 @@ const OptionRow Options[] = {
     {L"/CANCEL", false, [](DownloadCommand& c, const std::wstring&) { c.cancel = true; }},
     {L"/NOCANCEL", false, [](DownloadCommand& c, const std::wstring&) { c.cancel = false; }},
     {L"/CANCELTEXT", true, [](DownloadCommand& c, const std::wstring& v) { c.cancelText = v; }},
-    {L"/CONNECTTIMEOUT", true,
-     [](DownloadCommand& c, const std::wstring& v) { c.options.connectSeconds = Seconds(v); }, IsSeconds},
-    {L"/TIMEOUT", true,
-     [](DownloadCommand& c, const std::wstring& v) { c.options.stallSeconds = Seconds(v); }, IsSeconds},
-    {L"/USERAGENT", true, [](DownloadCommand& c, const std::wstring& v) { c.options.userAgent = v; }, IsOneLine},
-    {L"/REFERER", true, [](DownloadCommand& c, const std::wstring& v) { c.options.referer = v; }, IsOneLine},
-    {L"/HEADER", true,
-     [](DownloadCommand& c, const std::wstring& v) { c.options.headers.push_back(v); }, IsHeaderLine},
+    {L"/CONNECTTIMEOUT", true, SetConnectTimeout},
+    {L"/TIMEOUT", true, SetStallLimit},
+    {L"/USERAGENT", true, SetUserAgent},
+    {L"/REFERER", true, SetReferer},
+    {L"/HEADER", true, AddHeader},
     {L"/PROXY", true,
      [](DownloadCommand& c, const std::wstring& v) { c.options.proxy = v; c.options.proxyUse = ProxyUse::Given; }},
     {L"/NOPROXY", false,
      [](DownloadCommand& c, const std::wstring&) { c.options.proxy.clear(); c.options.proxyUse = ProxyUse::Direct; }},
+    {L"/RETRIES", true, SetRetries},
+    {L"/SHA256", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, Sha256, v); }},
+    {L"/SHA1", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, Sha1, v); }},
+    {L"/MD5", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, Md5, v); }},
 };
 
 const OptionRow* FindOption(const std::wstring& item)
@@ -136,10 +196,9 @@ std::wstring ParseDownloadCommand(const std::vector<std::wstring>& items, Downlo
         }
         if (i + 1 >= items.size() || EqualsNoCase(items[i + 1], EndMarker))
             return Refuse(std::wstring(option->name) + L" needs a value");
-        const std::wstring& value = items[++i];
-        if (option->check && !option->check(value))
-            return Refuse(std::wstring(option->name) + L" cannot take \"" + value + L"\"");
-        option->apply(command, value);
+        option->apply(command, items[++i]);
+        if (!command.badValue.empty())
+            return Refuse(command.badValue);
     }
     if (i == items.size())
         return Refuse(L"no /END");

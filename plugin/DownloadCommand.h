@@ -30,6 +30,8 @@ struct DownloadCommand
     // Empty: the label of the installer's own Cancel button.
     std::wstring cancelText;
     DownloadOptions options = CommandDefaults();
+    // Set by an option whose value cannot be used: what is wrong with it.
+    std::wstring badValue;
 };
 
 // Reads the items of a command up to its "/END": options (case-insensitive, anywhere before the

@@ -18,7 +18,7 @@ namespace {
 // The network is looked at this often while the transfer runs; an outcome ends the wait at once.
 const unsigned NetworkCheckInterval = 2000;
 
-void WaitForEnd(DownloadObserver& observer)
+void WaitForEnd(ITransferObserver& observer)
 {
     while (!observer.IsCompleted() && !observer.IsFailed() && !observer.IsInterrupted() &&
            Tools::SystemTools::IsNetworkAvailable())
@@ -38,7 +38,7 @@ hftp::ProxyInfo ChooseProxy(const std::wstring& url, const DownloadOptions& opti
 
 } // namespace
 
-DownloadEnd Transfer(const std::wstring& url, const boost::shared_ptr<DownloadObserver>& observer,
+DownloadEnd Transfer(const std::wstring& url, const boost::shared_ptr<ITransferObserver>& observer,
                      const DownloadOptions& options)
 {
     DownloadEnd end;
@@ -46,7 +46,6 @@ DownloadEnd Transfer(const std::wstring& url, const boost::shared_ptr<DownloadOb
     boost::shared_ptr<DirectFallback> fallback;
     boost::shared_ptr<hftp::IService> service;
     try {
-        observer->SetConnectTimeout(options.connectSeconds);
         proxy = ChooseProxy(url, options);
         if (options.proxyUse == ProxyUse::System && !proxy.host.empty())
             fallback = boost::make_shared<DirectFallback>(observer, url, options);

@@ -8,7 +8,7 @@
 #include "plugin/DownloadReason.h"
 #include "plugin/DownloadRequest.h"
 
-class DownloadObserver;
+class ITransferObserver;
 class ProgressDialog;
 
 // Carries one download from start to end on the progress dialog's worker thread; true when the
@@ -19,7 +19,7 @@ bool PerformDownload(const DownloadRequest& request, ProgressDialog* dialog);
 // Fetches `url` into the observer's file and waits until the transfer has ended, the network
 // has gone or the observer was interrupted; a transfer still running then is cancelled and its
 // partial file deleted. The same guarantees as PerformDownload.
-DownloadEnd Transfer(const std::wstring& url, const boost::shared_ptr<DownloadObserver>& observer,
+DownloadEnd Transfer(const std::wstring& url, const boost::shared_ptr<ITransferObserver>& observer,
                      const DownloadOptions& options);
 
 // Ends every thread of the transfer library, so that the next download starts afresh.

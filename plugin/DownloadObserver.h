@@ -10,15 +10,14 @@
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/mutex.hpp>
 
-#include "hftp/IObserver.h"
-#include "plugin/TransferOutcome.h"
+#include "plugin/ITransferObserver.h"
 
 class ProgressDialog;
 
 // Writes one download's body to the target file, shows its progress in the progress dialog and
 // records how the transfer ended. Called on the transfer's worker thread; the flags are read by
 // the download driver's thread.
-class DownloadObserver : public hftp::IObserver
+class DownloadObserver : public ITransferObserver
 {
 public:
     // The dialog may be null or have no window; progress then goes nowhere.
@@ -29,25 +28,21 @@ public:
     bool OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus* status) override;
 
     // Set once the whole body is at the path.
-    bool IsCompleted() const { return completed; }
+    bool IsCompleted() const override { return completed; }
     // Set once the transfer failed; the path then holds no file of this download.
-    bool IsFailed() const { return failed; }
+    bool IsFailed() const override { return failed; }
     // Waits up to `milliseconds` for either flag or an interruption; true when one is set.
-    bool WaitForOutcome(unsigned milliseconds);
+    bool WaitForOutcome(unsigned milliseconds) override;
     // Ends every wait for the outcome at once, and every later one; the transfer goes on.
-    void Interrupt();
-    bool IsInterrupted() const { return interrupted; }
+    void Interrupt() override;
+    bool IsInterrupted() const override { return interrupted; }
 
     // How the transfer ended; complete once either flag is set.
-    TransferOutcome GetOutcome() const;
+    TransferOutcome GetOutcome() const override;
     // Bytes taken so far, and the size of the whole resource (0 while unknown); read from any
     // thread while the transfer runs.
     std::uint64_t GetReceived() const { return received; }
     std::int64_t GetTotalSize() const { return totalSize; }
-
-    // Each connection's bound, asked for when the transfer's service is made; 0: the stall limit.
-    void SetConnectTimeout(long seconds) { connectSeconds = seconds; }
-    long GetConnectTimeout() override { return connectSeconds; }
 
 private:
     // Blocks are gathered and written in pieces of about this size: one write per block would
@@ -88,7 +83,6 @@ private:
     TransferOutcome outcome;
     // The percentage the window was last told about.
     std::int32_t shownPercent;
-    long connectSeconds = 0;
     mutable boost::mutex outcomeMutex;
     boost::condition_variable outcomeSet;
 };

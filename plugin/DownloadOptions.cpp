@@ -7,6 +7,7 @@ DownloadOptions CommandDefaults()
     DownloadOptions options;
     options.proxyUse = ProxyUse::System;
     options.connectSeconds = 30;
+    options.retries = 3;
     options.userAgent = L"Corvane/" CORVANE_WIDE_VERSION;
     return options;
 }

@@ -33,6 +33,13 @@ struct DownloadOptions
     std::wstring referer;
     // Request header lines of the script's own, "Name: value".
     std::vector<std::wstring> headers;
+    // Attempts in a row that may end without the file growing before a broken download is
+    // given up; 0: none is tried again.
+    unsigned retries = 0;
+    // The digest the whole body must have, under the system's name of its algorithm ("SHA256",
+    // "SHA1", "MD5"); empty: the body is not checked.
+    std::wstring digestAlgorithm;
+    std::vector<unsigned char> digest;
 };
 
 // What a `Download` command starts from before its options apply.

@@ -25,6 +25,8 @@ const wchar_t* const ReasonInsecureRedirect = L"Insecure redirect";
 const wchar_t* const ReasonRefused = L"Connection refused";
 const wchar_t* const ReasonProxyRefused = L"Proxy refused connection";
 const wchar_t* const ReasonProxyAuthentication = L"Proxy authentication required";
+const wchar_t* const ReasonDiskFull = L"Disk full";
+const wchar_t* const ReasonChecksumMismatch = L"Checksum mismatch";
 
 struct CurlReason
 {
@@ -103,8 +105,10 @@ const wchar_t* FindProxyReason(const TransferOutcome& outcome)
 
 std::wstring DescribeOutcome(const TransferOutcome& outcome, bool viaProxy)
 {
+    if (outcome.checksumMismatch)
+        return ReasonChecksumMismatch;
     if (outcome.writeFailed)
-        return ReasonCannotWrite;
+        return outcome.diskFull ? ReasonDiskFull : ReasonCannotWrite;
     if (viaProxy)
         if (const wchar_t* text = FindProxyReason(outcome))
             return text;

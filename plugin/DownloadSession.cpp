@@ -1,11 +1,10 @@
 #include "plugin/DownloadSession.h"
 
-#include <boost/make_shared.hpp>
 #include <boost/thread/locks.hpp>
 
 #include "plugin/DownloadDriver.h"
-#include "plugin/DownloadObserver.h"
 #include "plugin/DownloadReason.h"
+#include "plugin/ResumingDownload.h"
 
 DownloadSession::DownloadSession(const std::vector<DownloadRequest>& requests,
                                  const DownloadOptions& options)
@@ -90,13 +89,12 @@ void DownloadSession::Run()
             outcome = ReasonCancelled;
             break;
         }
-        const boost::shared_ptr<DownloadObserver> observer =
-            boost::make_shared<DownloadObserver>(requests[i].path, nullptr);
-        SetCurrent(i, observer);
-        // A cancel that came before the observer was current still stops this download.
+        const boost::shared_ptr<ResumingDownload> download(new ResumingDownload(requests[i], options));
+        SetCurrent(i, download);
+        // A cancel that came before the download was current still stops it.
         if (cancelled)
-            observer->Interrupt();
-        const std::wstring reason = DescribeDownloadEnd(Transfer(requests[i].url, observer, options));
+            download->Interrupt();
+        const std::wstring reason = DescribeDownloadEnd(download->Run(download));
         if (reason != ReasonOk)
             outcome = Describe(reason, requests[i]);
     }
@@ -119,11 +117,11 @@ std::wstring DownloadSession::Describe(const std::wstring& reason, const Downloa
     return reason + L" (" + request.url + L")";
 }
 
-void DownloadSession::SetCurrent(std::size_t index, const boost::shared_ptr<DownloadObserver>& observer)
+void DownloadSession::SetCurrent(std::size_t index, const boost::shared_ptr<ResumingDownload>& download)
 {
     boost::lock_guard<boost::mutex> lock(mutex);
     currentIndex = index;
-    current = observer;
+    current = download;
 }
 
 ProgressFacts ReadProgress(const DownloadSession& session, SpeedMeter& speed)

@@ -18,7 +18,7 @@
 #include "plugin/DownloadRequest.h"
 #include "plugin/ProgressText.h"
 
-class DownloadObserver;
+class ResumingDownload;
 
 // Where a session stands, for a window or page to show.
 struct SessionProgress
@@ -61,7 +61,7 @@ private:
     void Run();
     // The reason for one failed download; names its address when there are several.
     std::wstring Describe(const std::wstring& reason, const DownloadRequest& request) const;
-    void SetCurrent(std::size_t index, const boost::shared_ptr<DownloadObserver>& observer);
+    void SetCurrent(std::size_t index, const boost::shared_ptr<ResumingDownload>& download);
 
     const std::vector<DownloadRequest> requests;
     const DownloadOptions options;
@@ -75,7 +75,7 @@ private:
     bool started;
     bool ended;
     std::size_t currentIndex;
-    boost::shared_ptr<DownloadObserver> current;
+    boost::shared_ptr<ResumingDownload> current;
     std::wstring result;
 };
 

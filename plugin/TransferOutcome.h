@@ -15,4 +15,8 @@ struct TransferOutcome
     long osError = 0;
     // The target file could not be made or did not take the body.
     bool writeFailed = false;
+    // The write failed because the disk is full.
+    bool diskFull = false;
+    // The whole body came, but its digest is not the one asked for.
+    bool checksumMismatch = false;
 };

@@ -18,6 +18,8 @@ GOALS = {
     "cpu-vs-tuned": ("installer's CPU time (user + system) / tuned plain libcurl's, 256 MiB", ("<=", 1.1, "")),
     "memory-over-tuned": ("what the download adds to the installer's peak working set, over what it adds "
                           "to tuned plain libcurl's", ("<=", 4, " MiB")),
+    "resumed-vs-direct": ("Download command cut half-way and resumed / the same 256 MiB in one piece",
+                          ("<=", 1.2, "")),
     "last-byte-to-return": ("last byte served → HTTPDownload returned", ("<=", 50, " ms")),
     "plain-last-byte-to-return": ("last byte served → plain libcurl download done, file closed", None),
     "engine-vs-tuned": ("Service::Perform / tuned plain curl_easy_perform, 256 MiB", ("<=", 1.05, "")),

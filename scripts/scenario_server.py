@@ -39,6 +39,17 @@ passed on whose request line holds T (the body is the count and a line end).
   /pause/N/S?at=K           N bytes with Content-Length: the first K (default N/2), S seconds of
                             silence, then the rest
   /header?line=Name:%20v    each `line` is added as a raw response header line; body "ok"
+  /resume/N?id=ID           N bytes with an ETag, honouring Range with If-Range; the attempts of
+                            one ID are counted, and attempt i (0-based) ends its body early:
+                            cut=K0,K1,...  at absolute offset Ki (attempts past the list: whole)
+                            every=K        at absolute offset K on every attempt (nothing, once
+                                           an answer starts at K)
+                            stall=S        at the cut, S seconds of silence instead of a close
+                            range=no       ignore Range (200 with the whole body every time)
+                            etag=change    attempt i serves version i: ETag "vi" and the pattern
+                                           shifted by 7*i bytes (byte j is (j + 7i) % 251)
+                            etag=none      no ETag, a fixed Last-Modified instead
+  /attempts/ID              how many answers /resume gave for ID (the body is the count)
   /echo                     the body is the raw request: request line, header lines, blank line, body
   /pac?proxy=ADDRESS:PORT   a proxy configuration script: names under corvane.test through that
                             proxy, everything else direct
@@ -471,6 +482,58 @@ def scenario_pause(request, reply):
     return KEEP
 
 
+RESUME_ATTEMPTS = collections.Counter()
+RESUME_LOCK = threading.Lock()
+RESUME_DATE = "Wed, 01 Dec 2021 10:00:00 GMT"
+
+
+def resume_plan(request, attempt):
+    """The absolute offset where this attempt's body ends early, or None."""
+    if request.query_value("every") is not None:
+        return request.int_query("every", 0)
+    cuts = [parse_count(c) for c in request.query_value("cut", "").split(",") if c]
+    return cuts[attempt] if attempt < len(cuts) else None
+
+
+def scenario_resume(request, reply):
+    size = request.int_arg(0)
+    key = request.query_value("id", "")
+    with RESUME_LOCK:
+        attempt = RESUME_ATTEMPTS[key]
+        RESUME_ATTEMPTS[key] += 1
+    kind = request.query_value("etag", "fixed")
+    version = attempt if kind == "change" else 0
+    validator = RESUME_DATE if kind == "none" else '"v%d"' % version
+    lines = [OCTETS, "Last-Modified: " + RESUME_DATE] if kind == "none" else [OCTETS, "ETag: " + validator]
+    span = None
+    if request.query_value("range") != "no" and request.header("If-Range") in (None, validator):
+        span = parse_range(request.header("Range"), size)
+    if span == UNSATISFIABLE:
+        reply.head(416, ["Content-Range: bytes */%d" % size, "Content-Length: 0"])
+        return KEEP
+    first, last = span if span else (0, size - 1)
+    if span:
+        reply.head(206, lines + ["Content-Range: bytes %d-%d/%d" % (first, last, size),
+                                 "Content-Length: %d" % (last - first + 1)])
+    else:
+        reply.head(200, lines + ["Content-Length: %d" % size])
+    cut = resume_plan(request, attempt)
+    end = last + 1 if cut is None else max(first, min(cut, last + 1))
+    reply.pattern(end - first, first + 7 * version)
+    if end == last + 1:
+        return KEEP
+    stall = request.int_query("stall", 0)
+    check_duration(stall)
+    wait_for_peer_close(reply.sock, stall)
+    return CLOSE
+
+
+def scenario_attempts(request, reply):
+    with RESUME_LOCK:
+        count = RESUME_ATTEMPTS[request.segments[1] if len(request.segments) > 1 else ""]
+    return reply.simple(200, b"%d\n" % count)
+
+
 def scenario_header(request, reply):
     return reply.simple(200, b"ok", request.query_values("line"))
 
@@ -710,6 +773,8 @@ SCENARIOS = {
     "pause": scenario_pause,
     "sent": scenario_sent,
     "header": scenario_header,
+    "resume": scenario_resume,
+    "attempts": scenario_attempts,
     "echo": scenario_echo,
     "cut": scenario_cut,
     "length": scenario_length,

@@ -51,9 +51,9 @@ SILENT_CASES=(
   "download-request-lines|Corvane::Download /USERAGENT Setup/2 /REFERER https://example.test/ /HEADER X-One:1 /HEADER X-Two:2 \"$SERVER/echo\" \"$(W s-echo.bin)\" /END|OK|marker,|unloaded|s-echo.bin~^User-Agent:[[:space:]]Setup/2 s-echo.bin~^Referer:[[:space:]]https://example.test/ s-echo.bin~^X-One:1 s-echo.bin~^X-Two:2"
   "download-user-agent|Corvane::Download \"$SERVER/echo\" \"$(W s-agent.bin)\" /END|OK|marker,|unloaded|s-agent.bin~^User-Agent:[[:space:]]Corvane/[0-9]+[.][0-9]+"
   "http-no-user-agent|Corvane::HTTPDownload \"$SERVER/echo\" \"$(W s-http-echo.bin)\"|1|marker,|unloaded|s-http-echo.bin!^User-Agent:"
-  "download-stall-limit|Corvane::Download /TIMEOUT 2 \"$SERVER/stall/30?length=1000\" \"$(W s-stall.bin)\" /END|Timed out|marker,|unloaded|s-stall.bin=absent"
+  "download-stall-limit|Corvane::Download /TIMEOUT 2 \"$SERVER/stall/30?length=1000\" \"$(W s-stall-limit.bin)\" /END|Timed out|marker,|unloaded|s-stall-limit.bin=absent"
   "download-connect-limit|Corvane::Download /CONNECTTIMEOUT 1 \"http://127.0.0.1:$(silent unanswered)/bytes/10\" \"$(W s-connect.bin)\" /END|Timed out|marker,|unloaded|s-connect.bin=absent"
-  "bad-seconds|Corvane::Download /TIMEOUT 0 \"$SERVER/bytes/10\" \"$(W s-seconds.bin)\" /END|Bad arguments: /TIMEOUT cannot take \"0\"|marker,|unloaded|s-seconds.bin=absent"
+  "bad-seconds|Corvane::Download /TIMEOUT 0 \"$SERVER/bytes/10\" \"$(W s-seconds.bin)\" /END|Bad arguments: /TIMEOUT needs seconds, 1 to 86400|marker,|unloaded|s-seconds.bin=absent"
   "download-cannot-write|Corvane::Download \"$SERVER/bytes/100\" \"$(W missing/s.bin)\" /END|Cannot write file|marker,|unloaded|"
   "bad-no-end|Corvane::Download \"$SERVER/bytes/10\" \"$(W s-no-end.bin)\"|Bad arguments: no /END|$SERVER/bytes/10,$(W s-no-end.bin),marker,|unloaded|s-no-end.bin=absent"
   "bad-no-file|Corvane::Download \"$SERVER/bytes/10\" /END|Bad arguments: no FILE after $SERVER/bytes/10|marker,|unloaded|"
@@ -62,6 +62,48 @@ SILENT_CASES=(
   "bad-value|Corvane::Download \"$SERVER/bytes/10\" \"$(W s-value.bin)\" /CAPTION /END|Bad arguments: /CAPTION needs a value|marker,|unloaded|s-value.bin=absent"
   "bad-empty-url|Corvane::Download \"\" \"$(W s-empty.bin)\" /END|Bad arguments: empty URL|marker,|unloaded|"
 )
+
+# Broken, stalled and changed downloads: each ID counts its own attempts on the server, so every
+# run of the test needs new ones.
+RUN="$$-$RANDOM"
+resume() { echo "$SERVER/resume/$1?id=$2-$RUN&$3"; }
+digest() { python3 -c 'import hashlib, sys; print(hashlib.new(sys.argv[1], bytes(i % 251 for i in range(int(sys.argv[2])))).hexdigest())' "$1" "$2"; }
+[ -n "${QUICK:-}" ] || SILENT_CASES+=(
+  "resume-cut-once|Corvane::Download \"$(resume 300000 once cut=100000)\" \"$(W s-once.bin)\" /END|OK|marker,|unloaded|s-once.bin=300000 attempts:once=2"
+  "resume-cut-several|Corvane::Download \"$(resume 300000 several cut=50000,120000,120001,299999)\" \"$(W s-several.bin)\" /END|OK|marker,|unloaded|s-several.bin=300000 attempts:several=5"
+  "resume-cut-every|Corvane::Download /RETRIES 2 \"$(resume 300000 every every=100000)\" \"$(W s-every.bin)\" /END|Connection broken|marker,|unloaded|s-every.bin=absent attempts:every=3"
+  "resume-no-retries|Corvane::Download /retries 0 \"$(resume 300000 none cut=100000)\" \"$(W s-none.bin)\" /END|Connection broken|marker,|unloaded|s-none.bin=absent attempts:none=1"
+  "resume-range-ignored|Corvane::Download \"$(resume 300000 norange "range=no&cut=100000,150000")\" \"$(W s-norange.bin)\" /END|OK|marker,|unloaded|s-norange.bin=300000 attempts:norange=3"
+  "resume-etag-changed|Corvane::Download \"$(resume 300000 changed "etag=change&cut=100000")\" \"$(W s-changed.bin)\" /END|OK|marker,|unloaded|s-changed.bin=300000@7 attempts:changed=2"
+  "resume-last-modified|Corvane::Download \"$(resume 300000 date "etag=none&cut=100000")\" \"$(W s-date.bin)\" /END|OK|marker,|unloaded|s-date.bin=300000 attempts:date=2"
+  "resume-stall|Corvane::Download /TIMEOUT 2 \"$(resume 300000 stall "stall=60&cut=100000")\" \"$(W s-stall.bin)\" /END|OK|marker,|unloaded|s-stall.bin=300000 attempts:stall=2"
+  "resume-refused|Corvane::Download /RETRIES 2 \"http://127.0.0.1:1/bytes/10\" \"$(W s-refused.bin)\" /END|Connection refused|marker,|unloaded|s-refused.bin=absent"
+  "sha256-fresh|Corvane::Download /SHA256 $(digest sha256 100000 | tr a-f A-F) \"$SERVER/bytes/100000\" \"$(W s-sha256.bin)\" /END|OK|marker,|unloaded|s-sha256.bin=100000"
+  "sha256-fresh-wrong|Corvane::Download /SHA256 $(digest sha256 100001) \"$SERVER/bytes/100000\" \"$(W s-sha256-wrong.bin)\" /END|Checksum mismatch|marker,|unloaded|s-sha256-wrong.bin=absent"
+  "sha1-resumed|Corvane::Download /SHA1 $(digest sha1 300000) \"$(resume 300000 sha1 cut=100000)\" \"$(W s-sha1.bin)\" /END|OK|marker,|unloaded|s-sha1.bin=300000 attempts:sha1=2"
+  "md5-resumed-wrong|Corvane::Download /MD5 $(digest md5 299999) \"$(resume 300000 md5 cut=100000)\" \"$(W s-md5.bin)\" /END|Checksum mismatch|marker,|unloaded|s-md5.bin=absent attempts:md5=2"
+  "md5-restarted|Corvane::Download /MD5 $(digest md5 300000) \"$(resume 300000 md5r "range=no&cut=100000")\" \"$(W s-md5r.bin)\" /END|OK|marker,|unloaded|s-md5r.bin=300000 attempts:md5r=2"
+  "bad-digest-length|Corvane::Download /SHA256 $(digest sha1 10) \"$SERVER/bytes/10\" \"$(W s-digest.bin)\" /END|Bad arguments: /SHA256 needs 64 hex digits|marker,|unloaded|s-digest.bin=absent"
+  "bad-digest-digit|Corvane::Download /MD5 $(digest md5 10 | sed 's/^./g/') \"$SERVER/bytes/10\" \"$(W s-digit.bin)\" /END|Bad arguments: /MD5 needs 32 hex digits|marker,|unloaded|"
+  "bad-retries|Corvane::Download /RETRIES -1 \"$SERVER/bytes/10\" \"$(W s-retries.bin)\" /END|Bad arguments: /RETRIES needs a number up to 1000|marker,|unloaded|"
+)
+# Past 4 GiB: a cut 100 bytes after the 4 GiB mark, then the rest from there (the file is checked
+# at its start, around the mark and at its end, then deleted).
+BIG=$((4 * 1024 * 1024 * 1024 + 10000)) BIG_CUT=$((4 * 1024 * 1024 * 1024 + 100))
+[ -n "${QUICK:-}" ] || SILENT_CASES+=(
+  "resume-past-4gib|Corvane::Download \"$(resume $BIG big cut=$BIG_CUT)\" \"$(W s-big.bin)\" /END|OK|marker,|unloaded|s-big.bin=$BIG attempts:big=2"
+)
+# A file system of 256 KiB of its own fills up under a download of 1 MB; mounting it needs root.
+# It is unmounted after the silent installer (a mount left by a broken run is used again).
+FULL="$WORK/full"
+mkdir -p "$FULL"
+if [ -z "${QUICK:-}" ] && { mountpoint -q "$FULL" || mount -t tmpfs -o size=256k corvane-full "$FULL" 2>/dev/null; }; then
+  SILENT_CASES+=(
+    "disk-full|Corvane::Download \"$SERVER/bytes/1000000\" \"$(W full/s-full.bin)\" /END|Disk full|marker,|unloaded|full/s-full.bin=absent"
+  )
+elif [ -z "${QUICK:-}" ]; then
+  echo "disk-full: NOT RUN: no small file system could be mounted here"
+fi
 
 # Each case once more in an installer with its own window, where the commands show theirs.
 WINDOW_CASES=(
@@ -79,7 +121,31 @@ report() { # name ok message
   if [ "$2" = yes ]; then echo "$1: $3"; else echo "$1: FAILED: $3"; failed=1; fi
 }
 
-# files_ok FILES: every file is the server's pattern of its size, or absent.
+# sampled_pattern_ok FILE SIZE: a file too large to read whole has SIZE bytes and the pattern in 64 KiB
+# at its start, around every 4 GiB mark and at its end; it is deleted afterwards.
+sampled_pattern_ok() {
+  python3 - "$1" "$2" <<'PY'
+import os, sys
+path, size = sys.argv[1], int(sys.argv[2])
+mark, span = 1 << 32, 65536
+try:
+    ok = os.path.getsize(path) == size
+    with open(path, "rb") as f:
+        for start in [0, size - span] + [max(0, m - span // 2) for m in range(mark, size, mark)]:
+            f.seek(start)
+            data = f.read(span)
+            ok = ok and len(data) == min(span, size - start)
+            ok = ok and data == bytes((start + i) % 251 for i in range(len(data)))
+except OSError:
+    ok = False
+if os.path.exists(path):
+    os.remove(path)
+sys.exit(0 if ok else 1)
+PY
+}
+
+# files_ok FILES: every file is the server's pattern of its size (from OFFSET with SIZE@OFFSET), or
+# absent; no temporary file is left beside it. attempts:ID=N: the server answered N attempts of ID.
 files_ok() {
   local entry name size
   for entry in $1; do
@@ -88,8 +154,14 @@ files_ok() {
       *~*) grep -qaE "${entry#*~}" "$WORK/${entry%%~*}" 2>/dev/null || return 1; continue ;;
       *!*) [ -f "$WORK/${entry%%!*}" ] && ! grep -qaE "${entry#*!}" "$WORK/${entry%%!*}" || return 1; continue ;;
     esac
+    if [ "${name#attempts:}" != "$name" ]; then
+      [ "$(curl -sf "$SERVER/attempts/${name#attempts:}-$RUN")" = "$size" ] || return 1
+      continue
+    fi
+    [ ! -e "$WORK/$name.corvane-part" ] || return 1
     if [ "$size" = absent ]; then [ ! -e "$WORK/$name" ] || return 1
-    else pattern_ok "$WORK/$name" "$size" 0 || return 1; fi
+    elif [ "${size%@*}" -gt 67108864 ]; then sampled_pattern_ok "$WORK/$name" "$size" || return 1
+    else pattern_ok "$WORK/$name" "${size%@*}" "$([ "${size#*@}" = "$size" ] && echo 0 || echo "${size#*@}")" || return 1; fi
   done
 }
 
@@ -102,7 +174,7 @@ run_cases() {
     IFS='|' read -r case_name call _ <<<"$row"
     printf '!insertmacro Case %s\n%s\n!insertmacro Report\n' "$case_name" "$call" >>"$cases"
   done
-  rm -f "$WORK"/s-*.bin "$WORK"/w-*.bin
+  rm -f "$WORK"/s-*.bin* "$WORK"/w-*.bin*
   local results
   results="$("$HERE/run-installer.sh" "$HERE/commands.nsi" "$WORK/$name" DLLDIR="$DLLDIR" \
     CASES="$cases" $define)" || { report "$name" no "$results"; return; }
@@ -120,5 +192,6 @@ run_cases() {
 }
 
 run_cases silent SILENT=1 "${SILENT_CASES[@]}"
+! mountpoint -q "$FULL" || umount "$FULL"
 run_cases windowed "" "${WINDOW_CASES[@]}"
 exit "$failed"

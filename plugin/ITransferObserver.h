@@ -1,0 +1,24 @@
+#pragma once
+
+#include "hftp/IObserver.h"
+#include "plugin/TransferOutcome.h"
+
+// An observer that one transfer's driver waits on: it records how the transfer ended and can be
+// told to stop waiting. The flags are set on the transfer's worker thread and read on the driver's.
+class ITransferObserver : public hftp::IObserver
+{
+public:
+    virtual ~ITransferObserver() {}
+
+    // Set once the whole body has been taken.
+    virtual bool IsCompleted() const = 0;
+    // Set once the transfer failed.
+    virtual bool IsFailed() const = 0;
+    // Waits up to `milliseconds` for either flag or an interruption; true when one is set.
+    virtual bool WaitForOutcome(unsigned milliseconds) = 0;
+    // Ends every wait for the outcome at once, and every later one; the transfer goes on.
+    virtual void Interrupt() = 0;
+    virtual bool IsInterrupted() const = 0;
+    // How the transfer ended; complete once either flag is set.
+    virtual TransferOutcome GetOutcome() const = 0;
+};
