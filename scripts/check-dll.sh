@@ -21,7 +21,7 @@ exports="$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | grep -E
 [ "$exports" = "Download HTTPDownload ShowErrorWindow " ] || fail "exports are '$exports'"
 
 # DLLs that every Windows installation carries.
-allowed='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comctl32|ws2_32|crypt32|bcrypt|secur32|iphlpapi|msvcrt|wininet|sensapi|shlwapi|version|normaliz|wldap32)\.dll$'
+allowed='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comctl32|ws2_32|crypt32|bcrypt|secur32|iphlpapi|msvcrt|wininet|winhttp|sensapi|shlwapi|version|normaliz|wldap32)\.dll$'
 while read -r imp; do
   lower="$(tr 'A-Z' 'a-z' <<<"$imp")"
   [[ "$lower" =~ $allowed ]] || fail "imports $imp"
