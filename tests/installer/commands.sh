@@ -176,7 +176,8 @@ run_cases() {
   done
   rm -f "$WORK"/s-*.bin* "$WORK"/w-*.bin*
   local results
-  results="$("$HERE/run-installer.sh" "$HERE/commands.nsi" "$WORK/$name" DLLDIR="$DLLDIR" \
+  # Many rows, one of them past 4 GiB: the installer may take minutes on a busy machine.
+  results="$(INSTALLER_TIMEOUT=800 "$HERE/run-installer.sh" "$HERE/commands.nsi" "$WORK/$name" DLLDIR="$DLLDIR" \
     CASES="$cases" $define)" || { report "$name" no "$results"; return; }
   for row in "$@"; do
     IFS='|' read -r case_name call e1 e2 e3 files <<<"$row"
