@@ -34,22 +34,14 @@ void SetRetries(DownloadCommand& command, const std::wstring& value)
         command.badValue = L"/RETRIES needs a number up to 1000";
 }
 
-void SetStallLimit(DownloadCommand& command, const std::wstring& value)
+// Seconds from 1 to a day, for the option `name`.
+void SetSeconds(DownloadCommand& command, const std::wstring& value, const wchar_t* name, int& seconds)
 {
-    unsigned seconds = 0;
-    if (!ReadCount(value, 86400, seconds) || seconds == 0)
-        command.badValue = L"/TIMEOUT needs seconds, 1 to 86400";
+    unsigned read = 0;
+    if (!ReadCount(value, 86400, read) || read == 0)
+        command.badValue = std::wstring(name) + L" needs seconds, 1 to 86400";
     else
-        command.options.stallSeconds = static_cast<int>(seconds);
-}
-
-void SetConnectTimeout(DownloadCommand& command, const std::wstring& value)
-{
-    unsigned seconds = 0;
-    if (!ReadCount(value, 86400, seconds) || seconds == 0)
-        command.badValue = L"/CONNECTTIMEOUT needs seconds, 1 to 86400";
-    else
-        command.options.connectSeconds = static_cast<int>(seconds);
+        seconds = static_cast<int>(read);
 }
 
 // A line break would end the request line early and start another of the value's making.
@@ -126,8 +118,10 @@ const OptionRow Options[] = {
     {L"/CANCEL", false, [](DownloadCommand& c, const std::wstring&) { c.cancel = true; }},
     {L"/NOCANCEL", false, [](DownloadCommand& c, const std::wstring&) { c.cancel = false; }},
     {L"/CANCELTEXT", true, [](DownloadCommand& c, const std::wstring& v) { c.cancelText = v; }},
-    {L"/CONNECTTIMEOUT", true, SetConnectTimeout},
-    {L"/TIMEOUT", true, SetStallLimit},
+    {L"/CONNECTTIMEOUT", true,
+     [](DownloadCommand& c, const std::wstring& v) { SetSeconds(c, v, L"/CONNECTTIMEOUT", c.options.connectSeconds); }},
+    {L"/TIMEOUT", true,
+     [](DownloadCommand& c, const std::wstring& v) { SetSeconds(c, v, L"/TIMEOUT", c.options.stallSeconds); }},
     {L"/USERAGENT", true, SetUserAgent},
     {L"/REFERER", true, SetReferer},
     {L"/HEADER", true, AddHeader},
