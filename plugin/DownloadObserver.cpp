@@ -6,8 +6,7 @@
 #include "plugin/ProgressDialog.h"
 
 DownloadObserver::DownloadObserver(const std::wstring& path, ProgressDialog* dialog)
-    : file(INVALID_HANDLE_VALUE),
-      bytesWritten(0),
+    : bytesWritten(0),
       path(path),
       dialog(dialog),
       completed(false),
@@ -22,9 +21,7 @@ DownloadObserver::DownloadObserver(const std::wstring& path, ProgressDialog* dia
 // What was taken still reaches the file, as if every block had been written on arrival.
 DownloadObserver::~DownloadObserver()
 {
-    if (IsOpen())
-        Flush();
-    CloseFile();
+    file.Flush();
 }
 
 bool DownloadObserver::OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus* status)
@@ -94,13 +91,12 @@ bool DownloadObserver::OnData(const hftp::IDataAccessor& data)
 {
     // Refusing a block stops the transfer without any further event, so the refusal itself has
     // to tell the driver that the download failed.
-    if (!IsOpen() && !OpenFile()) {
+    if (!file.IsOpen() && !file.Open(path)) {
         AnnounceWriteFailure();
         return false;
     }
-    if (pending.size() + data.GetSize() > PieceSize && !Flush())
+    if (!file.Append(data.GetData(), data.GetSize()))
         return AbandonUnwritable();
-    pending.insert(pending.end(), data.GetData(), data.GetData() + data.GetSize());
     bytesWritten += data.GetSize();
     received.store(bytesWritten, std::memory_order_relaxed);
     totalSize.store(data.GetTotalSize(), std::memory_order_relaxed);
@@ -111,20 +107,20 @@ bool DownloadObserver::OnData(const hftp::IDataAccessor& data)
 bool DownloadObserver::OnCompleted()
 {
     // An empty body brings no data block: its file is made here.
-    if (!IsOpen() && !OpenFile()) {
+    if (!file.IsOpen() && !file.Open(path)) {
         AnnounceWriteFailure();
         return true;
     }
-    if (!Flush())
+    if (!file.Flush())
         return AbandonUnwritable();
-    CloseFile();
+    file.Close();
     Announce(completed);
     return true;
 }
 
 bool DownloadObserver::Abandon()
 {
-    CloseFile();
+    file.Close();
     DeleteFileW(path.c_str());
     Announce(failed);
     return false;
@@ -132,48 +128,10 @@ bool DownloadObserver::Abandon()
 
 bool DownloadObserver::AbandonUnwritable()
 {
-    CloseFile();
+    file.Close();
     DeleteFileW(path.c_str());
     AnnounceWriteFailure();
     return false;
-}
-
-bool DownloadObserver::IsOpen() const
-{
-    return file != nullptr && file != INVALID_HANDLE_VALUE;
-}
-
-// A new file is made without truncation: under wine, truncating a file, even a new and empty
-// one, has the file system write the whole body out when the file is closed. Only a file already
-// at the path is truncated.
-bool DownloadObserver::OpenFile()
-{
-    file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (!IsOpen())
-        file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (IsOpen())
-        pending.reserve(PieceSize);
-    return IsOpen();
-}
-
-bool DownloadObserver::Flush()
-{
-    if (pending.empty())
-        return true;
-    const DWORD size = static_cast<DWORD>(pending.size());
-    DWORD written = 0;
-    const bool whole = WriteFile(file, pending.data(), size, &written, nullptr) && written == size;
-    pending.clear();
-    return whole;
-}
-
-void DownloadObserver::CloseFile()
-{
-    if (IsOpen())
-        CloseHandle(file);
-    file = INVALID_HANDLE_VALUE;
-    std::vector<char>().swap(pending);
 }
 
 void DownloadObserver::ShowProgress(std::int64_t totalSize)

@@ -5,11 +5,11 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/mutex.hpp>
 
+#include "plugin/BodyWriter.h"
 #include "plugin/ITransferObserver.h"
 
 class ProgressDialog;
@@ -45,21 +45,12 @@ public:
     std::int64_t GetTotalSize() const { return totalSize; }
 
 private:
-    // Blocks are gathered and written in pieces of about this size: one write per block would
-    // cost a system call round trip each.
-    static constexpr std::size_t PieceSize = 1024 * 1024;
-
     bool OnData(const hftp::IDataAccessor& data);
     bool OnCompleted();
     // Closes and deletes the file and announces the failure; answers false.
     bool Abandon();
     // The same, for a file that did not take what was written to it.
     bool AbandonUnwritable();
-    bool IsOpen() const;
-    bool OpenFile();
-    // Writes what has been gathered; false when the file did not take all of it.
-    bool Flush();
-    void CloseFile();
     void ShowProgress(std::int64_t totalSize);
     // Sets a flag after the file has reached its final state, and wakes the waiting driver.
     void Announce(std::atomic<bool>& outcome);
@@ -67,11 +58,9 @@ private:
     // Announces a failure of the file itself.
     void AnnounceWriteFailure();
 
-    HANDLE file;
+    BodyWriter file;
     // Sum of the blocks taken, gathered ones included.
     std::uint64_t bytesWritten;
-    // Blocks taken but not yet written.
-    std::vector<char> pending;
     const std::wstring path;
     ProgressDialog* const dialog;
     std::atomic<bool> completed;

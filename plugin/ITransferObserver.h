@@ -21,4 +21,7 @@ public:
     virtual bool IsInterrupted() const = 0;
     // How the transfer ended; complete once either flag is set.
     virtual TransferOutcome GetOutcome() const = 0;
+
+    // libcurl's reads whole: the file gathers small ones itself and takes large ones as they are.
+    std::uint32_t GetLargestBlock() override { return 0xFFFFFFFFu; }
 };

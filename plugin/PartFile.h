@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/BodyWriter.h"
 #include "plugin/ContentHash.h"
 
 // A body written part by part, across transfers, under a temporary name beside its target; the
@@ -57,21 +58,15 @@ public:
     bool DiskFull() const { return diskFull; }
 
 private:
-    // Bodies are gathered and written in pieces of about this size: one write per block would
-    // cost a system call round trip each.
-    static constexpr std::size_t PieceSize = 1024 * 1024;
-
-    bool IsOpen() const;
     bool Open();
-    void Close();
-    bool Fail();
+    // Records whether `error` is the disk running out of space; answers false.
+    bool Fail(DWORD error);
 
     const std::wstring target;
     const std::wstring temporary;
     const std::vector<unsigned char>& digest;
     ContentHash hash;
-    HANDLE file;
-    std::vector<char> pending;
+    BodyWriter file;
     std::string validator;
     std::atomic<std::uint64_t> size;
     std::atomic<std::int64_t> total;

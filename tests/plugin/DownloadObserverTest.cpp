@@ -91,6 +91,43 @@ TEST_F(DownloadObserverTest, WritesTheBodyAndCompletes)
     EXPECT_EQ("hello world", Contents());
 }
 
+// Reads of every size, small ones gathered and large ones written as they come, reach the file
+// whole and in their order, also past the gathering piece and when the transfer breaks off.
+TEST_F(DownloadObserverTest, ReadsOfMixedSizesKeepTheirOrder)
+{
+    const std::size_t sizes[][6] = {
+        {100, 70000, 5, 1 << 20, 3, 65535},
+        {65536, 65536, 1, 1, 65535, 65537},
+        {600000, 600000, 1, 600000, 1, 0},
+        {1 << 19, 10, 1 << 19, 10, 1 << 19, 10},
+    };
+    for (const auto& reads : sizes) {
+        SCOPED_TRACE(reads[0]);
+        for (bool completes : {true, false}) {
+            std::string body;
+            {
+                DownloadObserver observer(path, nullptr);
+                char letter = 'a';
+                for (std::size_t size : reads) {
+                    if (size == 0)
+                        continue;
+                    std::string read(size, letter++);
+                    read[0] = '<';
+                    read[size - 1] = '>';
+                    body += read;
+                    ASSERT_TRUE(Feed(observer, hftp::DataReceived, read));
+                }
+                if (completes) {
+                    EXPECT_TRUE(Feed(observer, hftp::Completed));
+                }
+            }
+            // Without an end the destructor still writes what was taken.
+            EXPECT_TRUE(Contents() == body) << Contents().size() << " bytes of " << body.size();
+            DeleteFileW(path.c_str());
+        }
+    }
+}
+
 TEST_F(DownloadObserverTest, EmptyBodyLeavesAnEmptyFile)
 {
     PutExistingFile();
