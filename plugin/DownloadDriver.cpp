@@ -25,7 +25,8 @@ void WaitForEnd(ITransferObserver& observer)
         observer.WaitForOutcome(NetworkCheckInterval);
 }
 
-// The proxy the options choose for `url`; its host is empty for none.
+} // namespace
+
 hftp::ProxyInfo ChooseProxy(const std::wstring& url, const DownloadOptions& options)
 {
     hftp::ProxyInfo proxy;
@@ -36,17 +37,13 @@ hftp::ProxyInfo ChooseProxy(const std::wstring& url, const DownloadOptions& opti
     return proxy;
 }
 
-} // namespace
-
 DownloadEnd Transfer(const std::wstring& url, const boost::shared_ptr<ITransferObserver>& observer,
-                     const DownloadOptions& options)
+                     const DownloadOptions& options, const hftp::ProxyInfo& proxy)
 {
     DownloadEnd end;
-    hftp::ProxyInfo proxy;
     boost::shared_ptr<DirectFallback> fallback;
     boost::shared_ptr<hftp::IService> service;
     try {
-        proxy = ChooseProxy(url, options);
         if (options.proxyUse == ProxyUse::System && !proxy.host.empty())
             fallback = boost::make_shared<DirectFallback>(observer, url, options);
         service = StartDownload(url, fallback ? boost::shared_ptr<hftp::IObserver>(fallback) : observer, proxy,
@@ -74,7 +71,7 @@ bool PerformDownload(const DownloadRequest& request, ProgressDialog* dialog)
         return false;
     try {
         return Transfer(request.url, boost::make_shared<DownloadObserver>(request.path, dialog),
-                        DownloadOptions())
+                        DownloadOptions(), hftp::ProxyInfo())
             .completed;
     } catch (...) {
         return false;

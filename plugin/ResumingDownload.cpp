@@ -50,10 +50,17 @@ ResumingDownload::~ResumingDownload()
 
 DownloadEnd ResumingDownload::Run(const boost::shared_ptr<ITransferObserver>& self)
 {
+    hftp::ProxyInfo proxy;
+    try {
+        proxy = ChooseProxy(request.url, options);
+    } catch (...) {
+        // No transfer was started, so nothing was written.
+        return DownloadEnd();
+    }
     unsigned withoutProgress = 0;
     for (;;) {
         const std::uint64_t before = part.Size();
-        DownloadEnd end = Attempt(self);
+        DownloadEnd end = Attempt(self, proxy);
         if (end.completed)
             return Commit(end);
         withoutProgress = part.Size() > before ? 0 : withoutProgress + 1;
@@ -79,7 +86,8 @@ bool ResumingDownload::WaitForOutcome(unsigned milliseconds)
 }
 
 // The head of the last attempt is forgotten at the first status line of this one.
-DownloadEnd ResumingDownload::Attempt(const boost::shared_ptr<ITransferObserver>& self)
+DownloadEnd ResumingDownload::Attempt(const boost::shared_ptr<ITransferObserver>& self,
+                                      const hftp::ProxyInfo& proxy)
 {
     completed = false;
     failed = false;
@@ -89,7 +97,7 @@ DownloadEnd ResumingDownload::Attempt(const boost::shared_ptr<ITransferObserver>
     if (interrupted)
         Announce(interrupted);
     AskForRest();
-    return Transfer(request.url, self, options);
+    return Transfer(request.url, self, options, proxy);
 }
 
 // Without a validator the rest could belong to another version: the whole body is asked for.

@@ -9,6 +9,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "hftp/ProxyInfo.h"
 #include "plugin/DownloadOptions.h"
 #include "plugin/DownloadReason.h"
 #include "plugin/DownloadRequest.h"
@@ -57,7 +58,7 @@ public:
     TransferOutcome GetOutcome() const override { return outcome; }
 
 private:
-    DownloadEnd Attempt(const boost::shared_ptr<ITransferObserver>& self);
+    DownloadEnd Attempt(const boost::shared_ptr<ITransferObserver>& self, const hftp::ProxyInfo& proxy);
     // The script's request lines, and those that ask for the rest of the version the file holds.
     void AskForRest();
     // Waits before the next attempt; false when interrupted.
