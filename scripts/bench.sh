@@ -37,6 +37,10 @@ for b in build/win64/bench/bench_*.exe; do
   [ -f "$b" ] || continue
   run "wine64 $(basename "$b" .exe)" "$HERE/wine-run" "$b"
 done
+# Under 32-bit wine every instruction is emulated: the engine's cost per data event shows most there.
+if [ -f build/win32/bench/bench_engine.exe ]; then
+  run "wine32 bench_engine" "$HERE/wine-run" build/win32/bench/bench_engine.exe
+fi
 for s in bench/*/*.sh; do
   [ -x "$s" ] || continue
   run "$(basename "$s" .sh)" "$s"

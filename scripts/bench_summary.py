@@ -16,6 +16,9 @@ GOALS = {
     "httpdownload-vs-plain": ("HTTPDownload in an installer / plain libcurl at its defaults to a file, 256 MiB",
                               None),
     "cpu-vs-tuned": ("installer's CPU time (user + system) / tuned plain libcurl's, 256 MiB", ("<=", 1.1, "")),
+    "empty-httpdownload": ("HTTPDownload of an empty body in an installer, ms: its fixed cost", None),
+    "body-vs-tuned": ("what the 256 MiB body adds to HTTPDownload's time / to tuned plain libcurl's", None),
+    "body-cpu-vs-tuned": ("CPU time the 256 MiB body adds to the installer / to tuned plain libcurl", None),
     "memory-over-tuned": ("what the download adds to the installer's peak working set, over what it adds "
                           "to tuned plain libcurl's", ("<=", 4, " MiB")),
     "resumed-vs-direct": ("Download command cut half-way and resumed / the same 256 MiB in one piece",
@@ -23,6 +26,9 @@ GOALS = {
     "last-byte-to-return": ("last byte served → HTTPDownload returned", ("<=", 50, " ms")),
     "plain-last-byte-to-return": ("last byte served → plain libcurl download done, file closed", None),
     "engine-vs-tuned": ("Service::Perform / tuned plain curl_easy_perform, 256 MiB", ("<=", 1.05, "")),
+    "engine-whole-reads-vs-tuned": ("Service::Perform in libcurl's whole reads / tuned plain curl_easy_perform, "
+                                    "256 MiB", None),
+    "data-event-cost": ("one data event (observer call, block record, speed-limit query), µs", None),
     "pooled-vs-tuned": ("pooled / tuned plain curl_easy_perform, 256 MiB", ("<=", 1.05, "")),
     "loner-vs-tuned": ("loner / tuned plain curl_easy_perform, 256 MiB", ("<=", 1.05, "")),
     "engine-vs-plain": ("Service::Perform / plain curl_easy_perform at libcurl's defaults, 256 MiB", None),

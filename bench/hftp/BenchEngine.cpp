@@ -1,6 +1,7 @@
-// One large body through Service::Perform with a counting observer, against a plain
-// curl_easy_perform of the same URL, tuned and with libcurl's defaults, whose write function
-// does nothing. All run alternately in the same process against the scenario server.
+// One large body through Service::Perform with a counting observer, in the contract's 4096-byte
+// blocks and in libcurl's whole reads, against a plain curl_easy_perform of the same URL, tuned
+// and with libcurl's defaults, whose write function does nothing. All run alternately in the
+// same process against the scenario server. The two block sizes give the cost of one data event.
 #include "bench/support/Figure.h"
 #include "bench/support/PlainCurl.h"
 #include "hftp/EventCode.h"
@@ -30,6 +31,10 @@ const int repetitions = 3;
 class CountingObserver : public hftp::IObserver
 {
 public:
+    explicit CountingObserver(std::uint32_t largestBlock) : largestBlock(largestBlock) {}
+
+    std::uint32_t GetLargestBlock() override { return largestBlock; }
+
     bool OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus* status) override
     {
         const int code = status->GetEventCode();
@@ -43,15 +48,19 @@ public:
         return true;
     }
 
+    const std::uint32_t largestBlock;
     std::uint64_t bytes = 0;
     std::uint64_t blocks = 0;
     bool completed = false;
 };
 
+const std::uint32_t contractBlock = 4096;
+const std::uint32_t wholeReads = 0xFFFFFFFFu;
+
 // Seconds for one transfer through the engine; negative when it went wrong.
-double Engine(const std::string& url, std::uint64_t& blocks)
+double Engine(const std::string& url, std::uint32_t largestBlock, std::uint64_t& blocks)
 {
-    const auto observer = boost::make_shared<CountingObserver>();
+    const auto observer = boost::make_shared<CountingObserver>(largestBlock);
     const Clock::time_point start = Clock::now();
     {
         hftp::detail::Service service(url, observer, hftp::ProxyInfo(), "", "", 0, {});
@@ -82,24 +91,33 @@ int main()
         const std::string url = corvane::test::ServerUrl("/bytes/" + std::to_string(bodySize));
         using corvane::bench::PlainSeconds;
         using corvane::bench::PlainSettings;
-        std::vector<double> engine, tuned, defaults;
-        std::uint64_t blocks = 0;
+        std::vector<double> engine, whole, tuned, defaults;
+        std::uint64_t blocks = 0, reads = 0;
         for (int i = 0; i < repetitions; ++i)
         {
-            engine.push_back(Engine(url, blocks));
+            engine.push_back(Engine(url, contractBlock, blocks));
+            whole.push_back(Engine(url, wholeReads, reads));
             tuned.push_back(PlainSeconds(url, bodySize, PlainSettings::Tuned));
             defaults.push_back(PlainSeconds(url, bodySize, PlainSettings::Defaults));
-            if (engine.back() < 0 || tuned.back() < 0 || defaults.back() < 0)
+            if (engine.back() < 0 || whole.back() < 0 || tuned.back() < 0 || defaults.back() < 0)
             {
                 std::fprintf(stderr, "bench_engine: a transfer did not deliver the whole body\n");
                 return 1;
             }
         }
-        const double e = Median(engine), t = Median(tuned), d = Median(defaults);
+        const double e = Median(engine), w = Median(whole), t = Median(tuned), d = Median(defaults);
         corvane::bench::Figure("engine-vs-tuned", e / t, corvane::bench::Better::Lower,
                                "256 MiB through Service::Perform (%.0f MiB/s, %.3f s, %llu blocks) / plain "
                                "curl_easy_perform with a 512 KiB buffer (%.0f MiB/s, %.3f s), time ratio",
                                MiBPerSecond(e), e, static_cast<unsigned long long>(blocks), MiBPerSecond(t), t);
+        corvane::bench::Figure("engine-whole-reads-vs-tuned", w / t, corvane::bench::Better::Lower,
+                               "256 MiB through Service::Perform in libcurl's whole reads (%.0f MiB/s, "
+                               "%.3f s, %llu reads) / the same tuned plain curl_easy_perform, time ratio",
+                               MiBPerSecond(w), w, static_cast<unsigned long long>(reads));
+        corvane::bench::Figure("data-event-cost", (e - w) / static_cast<double>(blocks - reads) * 1e6,
+                               corvane::bench::Better::Lower,
+                               "microseconds one more data event costs: the time 4096-byte blocks add to "
+                               "whole reads, per extra event");
         corvane::bench::Figure("engine-vs-plain", e / d, corvane::bench::Better::Lower,
                                "256 MiB through Service::Perform / plain curl_easy_perform with libcurl's "
                                "defaults (%.0f MiB/s, %.3f s), time ratio",

@@ -3,8 +3,10 @@
 # against a plain libcurl download of the same URL to a file under the same wine, tuned and at its
 # defaults: the time, the process's CPU time and what the download adds to its peak resident set,
 # and the time from the last byte served to HTTPDownload's return, next to the same time for the
-# tuned plain download. A run that did not get the whole body, on either side, prints no figure
-# and fails.
+# tuned plain download. Each side also fetches an empty body: HTTPDownload's time for it is the
+# fixed cost of a call, and what the 256 MiB add beyond it, in time and CPU, is set against what
+# they add to the plain download. A run that did not get the whole body, on either side, prints
+# no figure and fails.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
@@ -68,8 +70,9 @@ installer() {
 measure() { # flavour nsis-target where
   local flavour="$1" where="$3" dir="$work/$2"
   local build="$ROOT/build/$flavour"
-  TARGET="$2" DLL="$build/plugin/Corvane.dll" PLAIN="$build/bench/plain_download.exe"
-  [ -f "$DLL" ] || fail "build/$flavour has no plug-in"
+  # The DLL as it ships, without debug information: the installer unpacks and loads what it carries.
+  TARGET="$2" DLL="$ROOT/dist/$2/Corvane.dll" PLAIN="$build/bench/plain_download.exe"
+  [ -f "$DLL" ] || fail "dist/$2 has no plug-in (./run build $flavour)"
   mkdir -p "$dir"
   wine_for "$TARGET"
   export WINEPREFIX
@@ -85,6 +88,8 @@ measure() { # flavour nsis-target where
   [ "$bytes" = "$SIZE" ] || fail "$where: the plain libcurl download at its defaults got $bytes bytes"
   rm -f "$dir/defaults.bin"
   plain "$where" "$dir" tuned-empty "$EMPTY_URL" --tuned
+  local tuned_empty
+  read -r tuned_empty _ <<<"$PLAIN_OUT"
 
   installer "$where" "$dir" download "$URL"
   local result millis returned last
@@ -97,15 +102,20 @@ measure() { # flavour nsis-target where
   cmp -s "$dir/tuned.bin" "$dir/download.bin" || fail "$where: HTTPDownload's file differs from the plain download's"
   rm -f "$dir/tuned.bin" "$dir/download.bin"
   installer "$where" "$dir" empty "$EMPTY_URL"
+  local empty_millis
+  read -r result empty_millis <"$dir/empty.txt" || true
+  [ "$result" = 1 ] || fail "$where: HTTPDownload of an empty body returned $result"
 
   python3 - "$where" "$tuned" "$defaults" "$millis" "$last" "$returned" "$tuned_last" "$tuned_done" \
-    "$(cpu "$dir/download.rusage")" "$(cpu "$dir/tuned.rusage")" \
+    "$(cpu "$dir/download.rusage")" "$(cpu "$dir/tuned.rusage")" "$empty_millis" "$tuned_empty" \
+    "$(cpu "$dir/empty.rusage")" "$(cpu "$dir/tuned-empty.rusage")" \
     "$(peak "$dir/download.rusage")" "$(peak "$dir/empty.rusage")" \
     "$(peak "$dir/tuned.rusage")" "$(peak "$dir/tuned-empty.rusage")" <<'PY'
 import sys
 where = sys.argv[1]
-tuned, defaults, millis, last, returned, tuned_last, tuned_done, cpu, tuned_cpu = map(float, sys.argv[2:11])
-peak, empty_peak, tuned_peak, tuned_empty_peak = (int(v) / 1024 for v in sys.argv[11:15])
+(tuned, defaults, millis, last, returned, tuned_last, tuned_done, cpu, tuned_cpu, empty_millis, tuned_empty,
+ empty_cpu, tuned_empty_cpu) = map(float, sys.argv[2:15])
+peak, empty_peak, tuned_peak, tuned_empty_peak = (int(v) / 1024 for v in sys.argv[15:19])
 seconds = millis / 1000
 mib = 268435456 / 1048576
 print("[figure] %s httpdownload-vs-tuned = %.3f (lower is better): 256 MiB through HTTPDownload in an "
@@ -119,6 +129,16 @@ print("[figure] %s memory-over-tuned = %.1f (lower is better): MiB the 256 MiB d
       "installer's peak resident set (%.1f MiB, %.1f without the bytes) beyond what it adds to the tuned "
       "plain download's (%.1f MiB, %.1f without)" % (where, (peak - empty_peak) - (tuned_peak - tuned_empty_peak),
                                                       peak, empty_peak, tuned_peak, tuned_empty_peak))
+print("[figure] %s empty-httpdownload = %.0f (lower is better): milliseconds HTTPDownload takes for an "
+      "empty body: loading the library, the window, the transfer threads and their end, in every call"
+      % (where, empty_millis))
+print("[figure] %s body-vs-tuned = %.3f (lower is better): what the 256 MiB body adds to HTTPDownload's time "
+      "(%.2f s) / what it adds to the tuned plain download's (%.2f s)"
+      % (where, (seconds - empty_millis / 1000) / (tuned - tuned_empty), seconds - empty_millis / 1000,
+         tuned - tuned_empty))
+print("[figure] %s body-cpu-vs-tuned = %.3f (lower is better): CPU seconds the 256 MiB body adds to the "
+      "installer's process (%.2f s) / to the tuned plain download's (%.2f s)"
+      % (where, (cpu - empty_cpu) / (tuned_cpu - tuned_empty_cpu), cpu - empty_cpu, tuned_cpu - tuned_empty_cpu))
 print("[figure] %s last-byte-to-return = %.0f (lower is better): milliseconds from the last byte served "
       "to HTTPDownload's return" % (where, (returned - last) * 1000))
 print("[figure] %s plain-last-byte-to-return = %.0f (lower is better): milliseconds from the last byte "
@@ -128,6 +148,6 @@ PY
 }
 
 measure win64 amd64-unicode wine64
-if [ -f "$ROOT/build/win32/plugin/Corvane.dll" ]; then
+if [ -f "$ROOT/dist/x86-unicode/Corvane.dll" ]; then
   measure win32 x86-unicode wine32
 fi
