@@ -26,7 +26,7 @@ namespace {
 typedef std::chrono::steady_clock Clock;
 
 const std::uint64_t bodySize = 256ull * 1024 * 1024;
-const int repetitions = 3;
+const int repetitions = 5;
 
 class CountingObserver : public hftp::IObserver
 {
@@ -106,21 +106,22 @@ int main()
             }
         }
         const double e = Median(engine), w = Median(whole), t = Median(tuned), d = Median(defaults);
-        corvane::bench::Figure("engine-vs-tuned", e / t, corvane::bench::Better::Lower,
-                               "256 MiB through Service::Perform (%.0f MiB/s, %.3f s, %llu blocks) / plain "
-                               "curl_easy_perform with a 512 KiB buffer (%.0f MiB/s, %.3f s), time ratio",
-                               MiBPerSecond(e), e, static_cast<unsigned long long>(blocks), MiBPerSecond(t), t);
-        corvane::bench::Figure("engine-whole-reads-vs-tuned", w / t, corvane::bench::Better::Lower,
-                               "256 MiB through Service::Perform in libcurl's whole reads (%.0f MiB/s, "
-                               "%.3f s, %llu reads) / the same tuned plain curl_easy_perform, time ratio",
-                               MiBPerSecond(w), w, static_cast<unsigned long long>(reads));
+        corvane::bench::Figure("engine-vs-tuned", w / t, corvane::bench::Better::Lower,
+                               "256 MiB through Service::Perform in libcurl's whole reads (%.0f MiB/s, %.3f s, "
+                               "%llu reads) / plain curl_easy_perform with a 512 KiB buffer (%.0f MiB/s, %.3f s), "
+                               "time ratio",
+                               MiBPerSecond(w), w, static_cast<unsigned long long>(reads), MiBPerSecond(t), t);
+        corvane::bench::Figure("engine-4096-vs-tuned", e / t, corvane::bench::Better::Lower,
+                               "256 MiB through Service::Perform in 4096-byte blocks (%.0f MiB/s, %.3f s, %llu "
+                               "blocks) / the same plain curl_easy_perform, time ratio",
+                               MiBPerSecond(e), e, static_cast<unsigned long long>(blocks));
         corvane::bench::Figure("data-event-cost", (e - w) / static_cast<double>(blocks - reads) * 1e6,
                                corvane::bench::Better::Lower,
                                "microseconds one more data event costs: the time 4096-byte blocks add to "
                                "whole reads, per extra event");
-        corvane::bench::Figure("engine-vs-plain", e / d, corvane::bench::Better::Lower,
-                               "256 MiB through Service::Perform / plain curl_easy_perform with libcurl's "
-                               "defaults (%.0f MiB/s, %.3f s), time ratio",
+        corvane::bench::Figure("engine-vs-plain", w / d, corvane::bench::Better::Lower,
+                               "256 MiB through Service::Perform in whole reads / plain curl_easy_perform with "
+                               "libcurl's defaults (%.0f MiB/s, %.3f s), time ratio",
                                MiBPerSecond(d), d);
         return 0;
     }

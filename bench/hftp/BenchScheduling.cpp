@@ -42,14 +42,19 @@ typedef std::chrono::steady_clock Clock;
 const std::uint64_t largeSize = 256ull * 1024 * 1024;
 const std::uint64_t smallSize = 64 * 1024;
 const int smallCount = 200;
-const int largeRepetitions = 3;
+const int largeRepetitions = 5;
 const int smallRepetitions = 5;
 const int idleSeconds = 10;
 
-// Counts the body and tells when the transfer has ended.
+// Counts the body and tells when the transfer has ended. It takes libcurl's reads whole, as the
+// plug-in's observers do, unless told otherwise.
 class CountingObserver : public hftp::IObserver
 {
 public:
+    explicit CountingObserver(std::uint32_t largestBlock = 0xFFFFFFFFu) : largestBlock(largestBlock) {}
+
+    std::uint32_t GetLargestBlock() override { return largestBlock; }
+
     bool OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus* status) override
     {
         const int code = status->GetEventCode();
@@ -75,6 +80,7 @@ public:
     }
 
 private:
+    const std::uint32_t largestBlock;
     std::uint64_t bytes = 0;
     boost::mutex mutex;
     boost::condition_variable changed;
@@ -106,10 +112,13 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-double Pooled(const std::string& url)
+// The contract's bound for observers that do not ask for more.
+const std::uint32_t contractBlock = 4096;
+
+double Pooled(const std::string& url, std::uint32_t largestBlock = 0xFFFFFFFFu)
 {
     const Clock::time_point start = Clock::now();
-    const ObserverPtr observer = boost::make_shared<CountingObserver>();
+    const ObserverPtr observer = boost::make_shared<CountingObserver>(largestBlock);
     boost::shared_ptr<hftp::IService> service =
         hftp::ServiceFactory().CreatePooledService(Wide(url), observer, nullptr, L"", L"", 0, {});
     Check(observer->WaitForEnd(largeSize), "the pooled service");
@@ -212,22 +221,27 @@ double ProcessCpuSeconds()
 void CompareLarge()
 {
     const std::string url = corvane::test::ServerUrl("/bytes/" + std::to_string(largeSize));
-    std::vector<double> pooled, loner, tuned, defaults;
+    std::vector<double> pooled, pooledBlocks, loner, tuned, defaults;
     for (int i = 0; i < largeRepetitions; ++i)
     {
         pooled.push_back(Pooled(url));
+        pooledBlocks.push_back(Pooled(url, contractBlock));
         loner.push_back(Loner(url));
         tuned.push_back(Plain(url, corvane::bench::PlainSettings::Tuned));
         defaults.push_back(Plain(url, corvane::bench::PlainSettings::Defaults));
     }
     hftp::detail::TearDownProcessObjects();
-    const double p = Median(pooled), l = Median(loner), t = Median(tuned), d = Median(defaults);
+    const double p = Median(pooled), b = Median(pooledBlocks), l = Median(loner), t = Median(tuned),
+                 d = Median(defaults);
     const double mib = largeSize / (1024.0 * 1024.0);
     using corvane::bench::Better;
     using corvane::bench::Figure;
     Figure("pooled-vs-tuned", p / t, Better::Lower,
            "256 MiB pooled (%.2f s, %.0f MiB/s) / plain curl_easy_perform with a 512 KiB buffer (%.2f s, "
            "%.0f MiB/s), time ratio", p, mib / p, t, mib / t);
+    Figure("pooled-4096-vs-tuned", b / t, Better::Lower,
+           "256 MiB pooled in 4096-byte blocks (%.2f s, %.0f MiB/s) / the same plain curl_easy_perform, time ratio",
+           b, mib / b);
     Figure("loner-vs-tuned", l / t, Better::Lower,
            "256 MiB as a loner (%.2f s, %.0f MiB/s) / plain curl_easy_perform with a 512 KiB buffer, time ratio", l,
            mib / l);
