@@ -1,5 +1,6 @@
 #include "plugin/DownloadReason.h"
 
+#include <cstddef>
 #include <string>
 
 #include <winsock2.h>
@@ -28,13 +29,25 @@ const wchar_t* const ReasonProxyAuthentication = L"Proxy authentication required
 const wchar_t* const ReasonDiskFull = L"Disk full";
 const wchar_t* const ReasonChecksumMismatch = L"Checksum mismatch";
 
-struct CurlReason
+// One row of a reason table: the code a failure carries, and its words.
+template <class Code>
+struct ReasonRow
 {
-    CURLcode code;
+    Code code;
     const wchar_t* text;
 };
 
-const CurlReason CurlReasons[] = {
+// The words of `code` in `table`; null when it has none.
+template <class Code, std::size_t Size>
+const wchar_t* FindReason(const ReasonRow<Code> (&table)[Size], Code code)
+{
+    for (const ReasonRow<Code>& row : table)
+        if (row.code == code)
+            return row.text;
+    return nullptr;
+}
+
+const ReasonRow<CURLcode> CurlReasons[] = {
     {CURLE_UNSUPPORTED_PROTOCOL, L"Bad address"},
     {CURLE_URL_MALFORMAT, L"Bad address"},
     {CURLE_COULDNT_RESOLVE_PROXY, L"Proxy not found"},
@@ -54,13 +67,7 @@ const CurlReason CurlReasons[] = {
     {CURLE_OUT_OF_MEMORY, L"Out of memory"},
 };
 
-struct CertificateReason
-{
-    long problem;
-    const wchar_t* text;
-};
-
-const CertificateReason CertificateReasons[] = {
+const ReasonRow<long> CertificateReasons[] = {
     {CERT_E_EXPIRED, L"Certificate refused: expired"},
     {CERT_E_CN_NO_MATCH, L"Certificate refused: name mismatch"},
     {CERT_E_UNTRUSTEDROOT, L"Certificate refused: untrusted"},
@@ -72,18 +79,7 @@ const wchar_t* FindCertificateReason(const TransferOutcome& outcome)
 {
     if (!outcome.curlCode || *outcome.curlCode != CURLE_PEER_FAILED_VERIFICATION)
         return nullptr;
-    for (const CertificateReason& reason : CertificateReasons)
-        if (reason.problem == outcome.osError)
-            return reason.text;
-    return nullptr;
-}
-
-const wchar_t* FindCurlReason(CURLcode code)
-{
-    for (const CurlReason& reason : CurlReasons)
-        if (reason.code == code)
-            return reason.text;
-    return nullptr;
+    return FindReason(CertificateReasons, outcome.osError);
 }
 
 // A server that answered the connection with a refusal, apart from one that could not be reached.
@@ -121,7 +117,7 @@ std::wstring DescribeOutcome(const TransferOutcome& outcome, bool viaProxy)
         *outcome.curlCode == CURLE_UNSUPPORTED_PROTOCOL)
         return ReasonInsecureRedirect;
     if (outcome.curlCode && *outcome.curlCode != CURLE_OK)
-        if (const wchar_t* text = FindCurlReason(*outcome.curlCode))
+        if (const wchar_t* text = FindReason(CurlReasons, *outcome.curlCode))
             return text;
     if (outcome.httpCode >= 300)
         return ReasonHttpPrefix + NumberText(outcome.httpCode);
