@@ -43,6 +43,7 @@ GOALS = {
     "post-1-thread": ("ActiveObject::Post / mutex+condition queue, 1 thread", (">=", 0.8, "")),
     "post-4-threads": ("ActiveObject::Post / mutex+condition queue, 4 threads", (">=", 0.8, "")),
     "worker-post-1-thread": ("WorkerThread::Post / mutex+condition queue, 1 thread", None),
+    "worker-post-4-threads": ("WorkerThread::Post / mutex+condition queue, 4 threads", None),
     "call-round-trip": ("ActiveObject::Call round trip / posted job with a result cell", None),
 }
 ORDER = list(GOALS)

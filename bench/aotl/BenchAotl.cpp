@@ -299,6 +299,8 @@ int main(int argc, char** argv)
         ReportRate("post-4-threads", "ActiveObject::Post from 4 threads", &AotlPostRate, 4);
     if (Wanted(argc, argv, "worker-post-1-thread"))
         ReportRate("worker-post-1-thread", "WorkerThread::Post from 1 thread", &WorkerPostRate, 1);
+    if (Wanted(argc, argv, "worker-post-4-threads"))
+        ReportRate("worker-post-4-threads", "WorkerThread::Post from 4 threads", &WorkerPostRate, 4);
     if (Wanted(argc, argv, "call-round-trip"))
         ReportRoundTrip();
     return 0;
