@@ -46,12 +46,16 @@ const int largeRepetitions = 5;
 const int smallRepetitions = 5;
 const int idleSeconds = 10;
 
-// Counts the body and tells when the transfer has ended. It takes libcurl's reads whole, as the
-// plug-in's observers do, unless told otherwise.
+// Block bounds an observer may ask for: libcurl's reads whole, as the plug-in's observers take
+// them, and the contract's bound for observers that do not ask for more.
+const std::uint32_t wholeReads = 0xFFFFFFFFu;
+const std::uint32_t contractBlock = 4096;
+
+// Counts the body and tells when the transfer has ended.
 class CountingObserver : public hftp::IObserver
 {
 public:
-    explicit CountingObserver(std::uint32_t largestBlock = 0xFFFFFFFFu) : largestBlock(largestBlock) {}
+    explicit CountingObserver(std::uint32_t largestBlock = wholeReads) : largestBlock(largestBlock) {}
 
     std::uint32_t GetLargestBlock() override { return largestBlock; }
 
@@ -112,10 +116,7 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The contract's bound for observers that do not ask for more.
-const std::uint32_t contractBlock = 4096;
-
-double Pooled(const std::string& url, std::uint32_t largestBlock = 0xFFFFFFFFu)
+double Pooled(const std::string& url, std::uint32_t largestBlock = wholeReads)
 {
     const Clock::time_point start = Clock::now();
     const ObserverPtr observer = boost::make_shared<CountingObserver>(largestBlock);
