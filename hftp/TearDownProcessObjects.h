@@ -1,7 +1,6 @@
 #pragma once
 
 namespace hftp {
-namespace detail {
 
 // Ends the transfer library's process-wide objects, in this order: the requests of server
 // connections still running (each callback gets Cancelled), the services manager (its
@@ -13,5 +12,4 @@ namespace detail {
 // std::logic_error and changes nothing.
 void TearDownProcessObjects();
 
-} // namespace detail
 } // namespace hftp

@@ -1,4 +1,4 @@
-#include "hftp/detail/TearDownProcessObjects.h"
+#include "hftp/TearDownProcessObjects.h"
 
 #include "hftp/detail/ServerConnection.h"
 #include "hftp/detail/ServicesManager.h"
@@ -6,13 +6,13 @@
 #include <stdexcept>
 
 namespace hftp {
-namespace detail {
 
 // The pool is a client of the shared worker, which leaves its loop only when it has no
 // clients left: the manager goes first. On the shared worker the teardown would wait for
 // that worker's own end.
 void TearDownProcessObjects()
 {
+    using namespace detail;
     if (ServicesManager::OnSharedWorker())
         throw std::logic_error("The process teardown cannot run on the shared worker");
     ServerConnection::CancelRequests();
@@ -21,5 +21,4 @@ void TearDownProcessObjects()
     ServerConnection::AcceptRequests();
 }
 
-} // namespace detail
 } // namespace hftp
