@@ -1,4 +1,6 @@
-#include "plugin/BodyWriter.h"
+#include "plugin/files/BodyWriter.h"
+
+namespace corvane {
 
 BodyWriter::BodyWriter() : file(INVALID_HANDLE_VALUE), error(ERROR_SUCCESS)
 {
@@ -79,3 +81,5 @@ bool BodyWriter::Fail()
     error = GetLastError();
     return false;
 }
+
+} // namespace corvane

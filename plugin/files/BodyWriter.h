@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace corvane {
+
 // A file written front to back, as a download's body arrives. Small reads are gathered and
 // written in pieces; large ones go to the file as they come, without a copy. Used by one thread
 // at a time.
@@ -48,3 +50,5 @@ private:
     std::vector<char> pending;
     DWORD error;
 };
+
+} // namespace corvane

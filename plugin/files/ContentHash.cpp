@@ -1,4 +1,6 @@
-#include "plugin/ContentHash.h"
+#include "plugin/files/ContentHash.h"
+
+namespace corvane {
 
 namespace {
 
@@ -85,3 +87,5 @@ bool ReadHexDigest(const std::wstring& text, std::size_t length, std::vector<uns
     bytes.swap(read);
     return true;
 }
+
+} // namespace corvane

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace corvane {
+
 // A digest of bytes as they pass, computed by the system's own hash providers.
 class ContentHash
 {
@@ -39,3 +41,5 @@ private:
 
 // Reads `text` as hex digits (any case) into bytes; false unless it holds exactly `length` bytes.
 bool ReadHexDigest(const std::wstring& text, std::size_t length, std::vector<unsigned char>& bytes);
+
+} // namespace corvane

@@ -1,4 +1,6 @@
-#include "plugin/PartFile.h"
+#include "plugin/files/PartFile.h"
+
+namespace corvane {
 
 PartFile::PartFile(const std::wstring& target, const wchar_t* algorithm,
                    const std::vector<unsigned char>& digest)
@@ -84,3 +86,5 @@ bool PartFile::Fail(DWORD error)
     diskFull = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
     return false;
 }
+
+} // namespace corvane

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "plugin/BodyWriter.h"
-#include "plugin/ContentHash.h"
+#include "plugin/files/BodyWriter.h"
+#include "plugin/files/ContentHash.h"
+
+namespace corvane {
 
 // A body written part by part, across transfers, under a temporary name beside its target; the
 // target gets it only once it is complete and its digest is right. Written by one thread at a
@@ -74,3 +76,5 @@ private:
     bool made;
     bool diskFull;
 };
+
+} // namespace corvane

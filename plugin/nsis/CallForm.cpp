@@ -1,6 +1,8 @@
-#include "plugin/CallForm.h"
+#include "plugin/nsis/CallForm.h"
 
 #include <windows.h>
+
+namespace corvane {
 
 namespace {
 
@@ -47,3 +49,5 @@ bool IsCommandCall(const void* returnAddress, std::uintptr_t stringSize, const v
     return image.Holds(extra->execFlags, sizeof(Nsis::ExecFlags)) &&
            extra->execFlags->pluginApiVersion >= Nsis::PluginApiVersion1;
 }
+
+} // namespace corvane

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
-#include "plugin/NsisApi.h"
+#include "plugin/nsis/NsisApi.h"
+
+namespace corvane {
 
 // One export serves two callers: the System plug-in's cdecl call with the export's own arguments,
 // and the installer's plug-in command call (parent window, string size, variables, stack, extra
@@ -17,3 +19,5 @@ bool IsStringSize(std::uintptr_t value);
 // in that executable's image, where the installer keeps them.
 bool IsCommandCall(const void* returnAddress, std::uintptr_t stringSize, const void* stackTop,
                    const Nsis::ExtraParameters* extra);
+
+} // namespace corvane

@@ -1,23 +1,26 @@
-#include "plugin/Commands.h"
+#include "plugin/nsis/Commands.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "plugin/DownloadCommand.h"
-#include "plugin/DownloadDriver.h"
-#include "plugin/DownloadReason.h"
-#include "plugin/DownloadSession.h"
-#include "plugin/DownloadWindow.h"
-#include "plugin/IPluginHost.h"
-#include "plugin/ModalCalls.h"
-#include "plugin/NsisApi.h"
-#include "plugin/PageProgress.h"
-#include "plugin/ProgressText.h"
-#include "plugin/window/Module.h"
-#include "plugin/window/ResourceString.h"
-#include "plugin/Text.h"
+#include "plugin/nsis/DownloadCommand.h"
+#include "hftp/TearDownProcessObjects.h"
+#include "plugin/nsis/DownloadReason.h"
+#include "plugin/session/DownloadSession.h"
+#include "plugin/ui/DialogLook.h"
+#include "plugin/ui/DownloadWindow.h"
+#include "plugin/nsis/IPluginHost.h"
+#include "plugin/ui/ModalCalls.h"
+#include "plugin/nsis/NsisApi.h"
+#include "plugin/nsis/PageProgress.h"
+#include "plugin/ui/ProgressReading.h"
+#include "plugin/transfer/PerformDownload.h"
+#include "plugin/ui/window/ResourceString.h"
+#include "plugin/text/Text.h"
 #include "resources/ResourceIds.h"
+
+namespace corvane {
 
 namespace {
 
@@ -57,7 +60,7 @@ bool LoadBanner(const DownloadCommand& command, HBITMAP& banner)
     if (!command.banner)
         return true;
     if (command.bannerFile.empty()) {
-        banner = LoadBitmapW(Window::GetModule().instance, MAKEINTRESOURCEW(IDB_BANNER));
+        banner = LoadBuiltInBanner();
         return true;
     }
     banner = static_cast<HBITMAP>(
@@ -83,13 +86,13 @@ std::wstring WaitForResult(DownloadSession& session)
 {
     while (!session.WaitForEnd(PageRefreshInterval)) {
     }
-    return session.GetResult();
+    return DescribeSessionResult(session.GetResult());
 }
 
 std::wstring RunSilently(DownloadSession& session)
 {
     if (!session.Start())
-        return session.GetResult();
+        return DescribeSessionResult(session.GetResult());
     return WaitForResult(session);
 }
 
@@ -106,13 +109,13 @@ std::wstring PageText(const std::wstring& text, const ProgressFacts& facts)
 std::wstring RunOnPage(DownloadSession& session, PageProgress& page, const std::wstring& text)
 {
     if (!session.Start())
-        return session.GetResult();
+        return DescribeSessionResult(session.GetResult());
     SpeedMeter speed;
     while (!session.WaitForEnd(PageRefreshInterval)) {
         const ProgressFacts facts = ReadProgress(session, speed);
         page.Show(PageText(text, facts), ProgressPercent(facts));
     }
-    return session.GetResult();
+    return DescribeSessionResult(session.GetResult());
 }
 
 std::wstring RunInPopup(DownloadSession& session, const DownloadCommand& command, HWND parent)
@@ -141,7 +144,7 @@ std::wstring RunDownloads(const DownloadCommand& command, IPluginHost& host)
 int DownloadWithoutWindow(const std::wstring& url, const std::wstring& path)
 {
     const bool completed = PerformDownload(DownloadRequest{url, path}, nullptr);
-    EndTransferThreads();
+    hftp::TearDownProcessObjects();
     return completed ? 1 : 0;
 }
 
@@ -186,3 +189,5 @@ void RunDownloadCommand(IPluginHost& host)
     }
     host.Push(result);
 }
+
+} // namespace corvane

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace corvane {
+
 class IPluginHost;
 
 // The plug-in commands. Each takes its arguments from the installer's stack and pushes one
@@ -11,3 +13,5 @@ void RunHttpDownloadCommand(IPluginHost& host);
 void RunShowErrorWindowCommand(IPluginHost& host);
 // Download [options] URL FILE [URL FILE...] /END: pushes "OK" or the reason it did not complete.
 void RunDownloadCommand(IPluginHost& host);
+
+} // namespace corvane

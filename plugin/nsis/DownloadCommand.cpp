@@ -1,9 +1,11 @@
-#include "plugin/DownloadCommand.h"
+#include "plugin/nsis/DownloadCommand.h"
 
-#include "plugin/ContentHash.h"
-#include "plugin/DownloadReason.h"
-#include "plugin/ProxyAddress.h"
-#include "plugin/Text.h"
+#include "plugin/files/ContentHash.h"
+#include "plugin/nsis/DownloadReason.h"
+#include "plugin/proxy/ProxyAddress.h"
+#include "plugin/text/Text.h"
+
+namespace corvane {
 
 const wchar_t* const EndMarker = L"/END";
 
@@ -202,3 +204,5 @@ std::wstring ParseDownloadCommand(const std::vector<std::wstring>& items, Downlo
         return Refuse(L"/PROXY needs an http://, https:// or socks5:// address");
     return TakePairs(positional, command);
 }
+
+} // namespace corvane

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "plugin/DownloadOptions.h"
-#include "plugin/DownloadRequest.h"
+#include "plugin/transfer/DownloadOptions.h"
+#include "plugin/transfer/DownloadRequest.h"
+
+namespace corvane {
 
 // How a command shows its downloads.
 enum class DisplayMode
@@ -41,3 +43,5 @@ std::wstring ParseDownloadCommand(const std::vector<std::wstring>& items, Downlo
 
 // The marker that ends a command's items.
 extern const wchar_t* const EndMarker;
+
+} // namespace corvane

@@ -1,4 +1,4 @@
-#include "plugin/DownloadReason.h"
+#include "plugin/nsis/DownloadReason.h"
 
 #include <cstddef>
 #include <string>
@@ -6,18 +6,20 @@
 #include <winsock2.h>
 
 #include "hftp/EventCode.h"
-#include "plugin/Text.h"
+#include "plugin/text/Text.h"
+
+namespace corvane {
 
 const wchar_t* const ReasonOk = L"OK";
 const wchar_t* const ReasonCancelled = L"Cancelled";
 const wchar_t* const ReasonFailed = L"Download failed";
 const wchar_t* const ReasonNoWindow = L"Cannot show the window";
-const wchar_t* const ReasonNoThread = L"Cannot start the download";
 const wchar_t* const ReasonBadArguments = L"Bad arguments: ";
 const wchar_t* const ReasonBadBanner = L"Bad arguments: cannot read /BANNERIMAGE ";
 
 namespace {
 
+const wchar_t* const ReasonNoThread = L"Cannot start the download";
 const wchar_t* const ReasonCannotWrite = L"Cannot write file";
 const wchar_t* const ReasonNoNetwork = L"No network";
 const wchar_t* const ReasonBroken = L"Connection broken";
@@ -138,3 +140,15 @@ std::wstring DescribeDownloadEnd(const DownloadEnd& end)
         return ReasonNoNetwork;
     return DescribeOutcome(end.outcome, end.viaProxy);
 }
+
+std::wstring DescribeSessionResult(const SessionResult& result)
+{
+    if (result.notStarted)
+        return ReasonNoThread;
+    const std::wstring reason = DescribeDownloadEnd(result.end);
+    if (result.end.completed || result.end.cancelled || result.failedUrl.empty())
+        return reason;
+    return reason + L" (" + result.failedUrl + L")";
+}
+
+} // namespace corvane

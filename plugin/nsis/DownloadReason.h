@@ -2,20 +2,10 @@
 
 #include <string>
 
-#include "plugin/TransferOutcome.h"
+#include "plugin/session/SessionResult.h"
+#include "plugin/transfer/DownloadEnd.h"
 
-// How a download ended, in the words a command pushes: "OK" or a short reason.
-struct DownloadEnd
-{
-    bool completed = false;
-    // The user or the script stopped it.
-    bool cancelled = false;
-    // The network check saw no network before the transfer ended.
-    bool networkLost = false;
-    // The last attempt went through a proxy.
-    bool viaProxy = false;
-    TransferOutcome outcome;
-};
+namespace corvane {
 
 // The texts a command pushes stand in DownloadReason.cpp, so that a translation is one place;
 // the details of refused arguments stand beside their checks.
@@ -23,9 +13,13 @@ extern const wchar_t* const ReasonOk;
 extern const wchar_t* const ReasonCancelled;
 extern const wchar_t* const ReasonFailed;
 extern const wchar_t* const ReasonNoWindow;
-extern const wchar_t* const ReasonNoThread;
 // Followed by what is wrong.
 extern const wchar_t* const ReasonBadArguments;
 extern const wchar_t* const ReasonBadBanner;
 
+// How a download ended, in the words a command pushes: "OK" or a short reason.
 std::wstring DescribeDownloadEnd(const DownloadEnd& end);
+// The words of a command's whole result: a failure names its address when it has one.
+std::wstring DescribeSessionResult(const SessionResult& result);
+
+} // namespace corvane

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 
-#include "plugin/CallForm.h"
-#include "plugin/Commands.h"
-#include "plugin/ModalCalls.h"
-#include "plugin/NsisApi.h"
-#include "plugin/PluginHost.h"
+#include "plugin/nsis/CallForm.h"
+#include "plugin/nsis/Commands.h"
+#include "plugin/ui/ModalCalls.h"
+#include "plugin/nsis/NsisApi.h"
+#include "plugin/nsis/PluginHost.h"
+
+using namespace corvane;
 
 namespace {
 

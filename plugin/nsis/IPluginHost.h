@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+namespace corvane {
+
 // The installer that called a plug-in command: its stack in wide text, its window and whether it
 // runs silently.
 class IPluginHost
@@ -22,3 +24,5 @@ public:
     virtual HWND GetParent() const = 0;
     virtual bool IsSilent() const = 0;
 };
+
+} // namespace corvane

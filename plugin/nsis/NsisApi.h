@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace corvane {
+
 // The installer's side of a plug-in command call, as the NSIS installer lays it out in memory.
 // Char is the installer's character type: wchar_t for Unicode installers, char for ANSI ones.
 namespace Nsis {
@@ -53,3 +55,5 @@ const int PageStatusTextId = 1006;
 const int PageProgressRange = 30000;
 
 } // namespace Nsis
+
+} // namespace corvane

@@ -1,9 +1,11 @@
-#include "plugin/PageProgress.h"
+#include "plugin/nsis/PageProgress.h"
 
 #include <commctrl.h>
 
-#include "plugin/NsisApi.h"
-#include "plugin/Text.h"
+#include "plugin/nsis/NsisApi.h"
+#include "plugin/text/Text.h"
+
+namespace corvane {
 
 std::unique_ptr<PageProgress> PageProgress::Find(HWND parent)
 {
@@ -37,3 +39,5 @@ void PageProgress::Show(const std::wstring& text, int percent)
         SetWindowTextW(status, text.c_str());
     SendMessageW(bar, PBM_SETPOS, MulDiv(percent, Nsis::PageProgressRange, 100), 0);
 }
+
+} // namespace corvane

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+namespace corvane {
+
 // The installer's own InstFiles page as the display of a download: its status text and its bar.
 // What they showed before comes back when this goes.
 class PageProgress
@@ -25,3 +27,5 @@ private:
     std::wstring previousText;
     LRESULT previousPosition;
 };
+
+} // namespace corvane

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "plugin/IPluginHost.h"
-#include "plugin/NsisApi.h"
-#include "plugin/Text.h"
+#include "plugin/nsis/IPluginHost.h"
+#include "plugin/nsis/NsisApi.h"
+#include "plugin/text/Text.h"
+
+namespace corvane {
 
 // The installer's stack and flags as a plug-in command receives them. Char is the installer's
 // character type.
@@ -104,3 +106,5 @@ inline std::string PluginHost<char>::FromWide(const std::wstring& text) const
 {
     return WideToAnsi(text);
 }
+
+} // namespace corvane

@@ -1,11 +1,13 @@
-#include "plugin/ProxyAddress.h"
+#include "plugin/proxy/ProxyAddress.h"
 
 #include <new>
 
 #include <curl/curl.h>
 
-#include "plugin/ProxyList.h"
+#include "plugin/proxy/ProxyList.h"
 #include "tools/StringTools.h"
+
+namespace corvane {
 
 namespace {
 
@@ -86,3 +88,5 @@ bool ReadProxyAddress(const std::wstring& address, hftp::ProxyInfo& info)
     info = read;
     return true;
 }
+
+} // namespace corvane

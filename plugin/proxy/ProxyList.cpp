@@ -1,6 +1,8 @@
-#include "plugin/ProxyList.h"
+#include "plugin/proxy/ProxyList.h"
 
 #include <windows.h>
+
+namespace corvane {
 
 namespace {
 
@@ -113,3 +115,5 @@ bool Bypasses(const std::wstring& list, const std::wstring& host)
             return true;
     return false;
 }
+
+} // namespace corvane

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace corvane {
+
 // The parts of an address "scheme://[user[:password]@]host[:port][/...]": the scheme in lower
 // case ("http" when the address has none), and the host without brackets, as written.
 std::wstring AddressScheme(const std::wstring& address);
@@ -19,3 +21,5 @@ std::wstring PickProxy(const std::wstring& list, const std::wstring& scheme);
 // for any text (a scheme:// before it is ignored), case-insensitive; "<local>" stands for every
 // name without a dot.
 bool Bypasses(const std::wstring& list, const std::wstring& host);
+
+} // namespace corvane

@@ -1,9 +1,11 @@
-#include "plugin/SystemProxy.h"
+#include "plugin/proxy/SystemProxy.h"
 
 #include <windows.h>
 #include <winhttp.h>
 
-#include "plugin/ProxyList.h"
+#include "plugin/proxy/ProxyList.h"
+
+namespace corvane {
 
 namespace {
 
@@ -69,3 +71,5 @@ std::wstring SystemProxyFor(const std::wstring& url)
         return std::wstring();
     return PickProxy(fixed, scheme);
 }
+
+} // namespace corvane

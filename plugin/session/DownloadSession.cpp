@@ -1,10 +1,11 @@
-#include "plugin/DownloadSession.h"
+#include "plugin/session/DownloadSession.h"
 
 #include <boost/thread/locks.hpp>
 
-#include "plugin/DownloadDriver.h"
-#include "plugin/DownloadReason.h"
-#include "plugin/ResumingDownload.h"
+#include "hftp/TearDownProcessObjects.h"
+#include "plugin/transfer/ResumingDownload.h"
+
+namespace corvane {
 
 DownloadSession::DownloadSession(const std::vector<DownloadRequest>& requests,
                                  const DownloadOptions& options)
@@ -36,7 +37,7 @@ bool DownloadSession::Start(HWND notify, UINT endMessage)
         started = true;
         return true;
     } catch (...) {
-        result = ReasonNoThread;
+        result.notStarted = true;
         ended = true;
         return false;
     }
@@ -75,7 +76,7 @@ SessionProgress DownloadSession::GetProgress() const
     return progress;
 }
 
-std::wstring DownloadSession::GetResult() const
+SessionResult DownloadSession::GetResult() const
 {
     boost::lock_guard<boost::mutex> lock(mutex);
     return result;
@@ -83,10 +84,12 @@ std::wstring DownloadSession::GetResult() const
 
 void DownloadSession::Run()
 {
-    std::wstring outcome = ReasonOk;
-    for (std::size_t i = 0; i < requests.size() && outcome == ReasonOk; ++i) {
+    SessionResult outcome;
+    outcome.end.completed = true;
+    for (std::size_t i = 0; i < requests.size() && outcome.end.completed; ++i) {
         if (cancelled) {
-            outcome = ReasonCancelled;
+            outcome.end = DownloadEnd();
+            outcome.end.cancelled = true;
             break;
         }
         const boost::shared_ptr<ResumingDownload> download(new ResumingDownload(requests[i], options));
@@ -94,11 +97,11 @@ void DownloadSession::Run()
         // A cancel that came before the download was current still stops it.
         if (cancelled)
             download->Interrupt();
-        const std::wstring reason = DescribeDownloadEnd(download->Run(download));
-        if (reason != ReasonOk)
-            outcome = Describe(reason, requests[i]);
+        outcome.end = download->Run(download);
+        if (!outcome.end.completed && requests.size() > 1)
+            outcome.failedUrl = requests[i].url;
     }
-    EndTransferThreads();
+    hftp::TearDownProcessObjects();
     {
         boost::lock_guard<boost::mutex> lock(mutex);
         result = outcome;
@@ -110,13 +113,6 @@ void DownloadSession::Run()
         PostMessageW(notify, endMessage, 0, 0);
 }
 
-std::wstring DownloadSession::Describe(const std::wstring& reason, const DownloadRequest& request) const
-{
-    if (requests.size() < 2 || reason == ReasonCancelled)
-        return reason;
-    return reason + L" (" + request.url + L")";
-}
-
 void DownloadSession::SetCurrent(std::size_t index, const boost::shared_ptr<ResumingDownload>& download)
 {
     boost::lock_guard<boost::mutex> lock(mutex);
@@ -124,15 +120,4 @@ void DownloadSession::SetCurrent(std::size_t index, const boost::shared_ptr<Resu
     current = download;
 }
 
-ProgressFacts ReadProgress(const DownloadSession& session, SpeedMeter& speed)
-{
-    const SessionProgress progress = session.GetProgress();
-    speed.Add(progress.received, GetTickCount64());
-    ProgressFacts facts;
-    facts.received = progress.received;
-    facts.total = progress.total;
-    facts.bytesPerSecond = speed.BytesPerSecond();
-    facts.url = progress.url;
-    facts.path = progress.path;
-    return facts;
-}
+} // namespace corvane

@@ -14,9 +14,11 @@
 #include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
 
-#include "plugin/DownloadOptions.h"
-#include "plugin/DownloadRequest.h"
-#include "plugin/ProgressText.h"
+#include "plugin/transfer/DownloadOptions.h"
+#include "plugin/session/SessionResult.h"
+#include "plugin/transfer/DownloadRequest.h"
+
+namespace corvane {
 
 class ResumingDownload;
 
@@ -54,13 +56,11 @@ public:
     void Cancel();
 
     SessionProgress GetProgress() const;
-    // "OK" or the reason of the first download that did not complete; valid after the end.
-    std::wstring GetResult() const;
+    // How the first download that did not complete ended, or that all did; valid after the end.
+    SessionResult GetResult() const;
 
 private:
     void Run();
-    // The reason for one failed download; names its address when there are several.
-    std::wstring Describe(const std::wstring& reason, const DownloadRequest& request) const;
     void SetCurrent(std::size_t index, const boost::shared_ptr<ResumingDownload>& download);
 
     const std::vector<DownloadRequest> requests;
@@ -76,9 +76,7 @@ private:
     bool ended;
     std::size_t currentIndex;
     boost::shared_ptr<ResumingDownload> current;
-    std::wstring result;
+    SessionResult result;
 };
 
-// The session's figures for a progress text, the speed measured with `speed` (one meter for all
-// readings of one display).
-ProgressFacts ReadProgress(const DownloadSession& session, SpeedMeter& speed);
+} // namespace corvane

@@ -1,8 +1,10 @@
-#include "plugin/Text.h"
+#include "plugin/text/Text.h"
 
 #include <windows.h>
 
 #include <vector>
+
+namespace corvane {
 
 std::wstring NumberText(unsigned long long number)
 {
@@ -50,3 +52,5 @@ std::wstring WindowText(HWND window)
     GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
     return text.data();
 }
+
+} // namespace corvane

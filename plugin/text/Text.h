@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace corvane {
+
 // Small text helpers of the plug-in, on Windows' own functions (the utility library's brings the
 // C++ locale machinery with it, about 500 KB in the DLL).
 
@@ -19,3 +21,5 @@ std::string WideToAnsi(const std::wstring& text);
 
 // A window's text; empty for a null window.
 std::wstring WindowText(HWND window);
+
+} // namespace corvane

@@ -1,8 +1,12 @@
-#include "plugin/DirectFallback.h"
+#include "plugin/transfer/DirectFallback.h"
+
+#include <boost/thread/locks.hpp>
 
 #include "hftp/EventCode.h"
 #include "hftp/ProxyInfo.h"
-#include "plugin/ServiceFactory.h"
+#include "plugin/transfer/DownloadServiceFactory.h"
+
+namespace corvane {
 
 namespace {
 
@@ -18,7 +22,6 @@ DirectFallback::DirectFallback(const boost::shared_ptr<hftp::IObserver>& observe
                                const DownloadOptions& options)
     : observer(observer), url(url), options(options), closed(false), wentDirect(false)
 {
-    InitializeSRWLock(&lock);
 }
 
 DirectFallback::~DirectFallback()
@@ -55,34 +58,33 @@ std::uint32_t DirectFallback::GetLargestBlock()
 void DirectFallback::Close()
 {
     boost::shared_ptr<hftp::IService> running;
-    AcquireSRWLockExclusive(&lock);
-    closed = true;
-    running.swap(direct);
-    ReleaseSRWLockExclusive(&lock);
+    {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        closed = true;
+        running.swap(direct);
+    }
     // Released outside the lock: the release waits for the transfer's worker.
     running.reset();
 }
 
 bool DirectFallback::WentDirect() const
 {
-    AcquireSRWLockShared(&lock);
-    const bool went = wentDirect;
-    ReleaseSRWLockShared(&lock);
-    return went;
+    boost::lock_guard<boost::mutex> lock(mutex);
+    return wentDirect;
 }
 
 // Called on the transfer's worker thread, once at most: the proxy's transfer has ended.
 bool DirectFallback::GoDirect()
 {
-    AcquireSRWLockExclusive(&lock);
-    if (!closed && !wentDirect) {
-        try {
-            direct = StartDownload(url, observer, hftp::ProxyInfo(), options);
-            wentDirect = true;
-        } catch (...) {
-        }
+    boost::lock_guard<boost::mutex> lock(mutex);
+    if (closed || wentDirect)
+        return wentDirect;
+    try {
+        direct = StartDownload(url, observer, hftp::ProxyInfo(), options);
+        wentDirect = true;
+    } catch (...) {
     }
-    const bool went = wentDirect;
-    ReleaseSRWLockExclusive(&lock);
-    return went;
+    return wentDirect;
 }
+
+} // namespace corvane

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
+#include <boost/thread/mutex.hpp>
 
 #include "hftp/IObserver.h"
 #include "hftp/IService.h"
-#include "plugin/DownloadOptions.h"
+#include "plugin/transfer/DownloadOptions.h"
+
+namespace corvane {
 
 // Stands between a transfer through the system's proxy and the download's observer. When that
 // proxy cannot be reached at all (its name unknown, or the connection refused), the download
@@ -41,9 +42,11 @@ private:
     const boost::shared_ptr<hftp::IObserver> observer;
     const std::wstring url;
     const DownloadOptions options;
-    // Guards the three below (a system lock: it throws nothing).
-    mutable SRWLOCK lock;
+    // Guards the three below.
+    mutable boost::mutex mutex;
     bool closed;
     bool wentDirect;
     boost::shared_ptr<hftp::IService> direct;
 };
+
+} // namespace corvane

@@ -1,17 +1,15 @@
-#include "plugin/DownloadObserver.h"
+#include "plugin/transfer/DownloadObserver.h"
 
 #include <boost/thread/locks.hpp>
 
 #include "hftp/EventCode.h"
-#include "plugin/ProgressDialog.h"
 
-DownloadObserver::DownloadObserver(const std::wstring& path, ProgressDialog* dialog)
+namespace corvane {
+
+DownloadObserver::DownloadObserver(const std::wstring& path, IProgressSink* progress)
     : bytesWritten(0),
       path(path),
-      dialog(dialog),
-      completed(false),
-      failed(false),
-      interrupted(false),
+      progress(progress),
       received(0),
       totalSize(0),
       shownPercent(0)
@@ -45,22 +43,19 @@ bool DownloadObserver::OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus*
         return Abandon();
     default:
         // Not an outcome the transfer delivers; the file stays as it is until destruction.
-        Announce(failed);
+        latch.SetFailed();
         return false;
     }
 }
 
 bool DownloadObserver::WaitForOutcome(unsigned milliseconds)
 {
-    boost::unique_lock<boost::mutex> lock(outcomeMutex);
-    return outcomeSet.timed_wait(lock,
-                                 boost::get_system_time() + boost::posix_time::milliseconds(milliseconds),
-                                 [this] { return completed || failed || interrupted; });
+    return latch.Wait(milliseconds);
 }
 
 void DownloadObserver::Interrupt()
 {
-    Announce(interrupted);
+    latch.Interrupt();
 }
 
 TransferOutcome DownloadObserver::GetOutcome() const
@@ -84,7 +79,7 @@ void DownloadObserver::AnnounceWriteFailure()
         boost::lock_guard<boost::mutex> lock(outcomeMutex);
         outcome.writeFailed = true;
     }
-    Announce(failed);
+    latch.SetFailed();
 }
 
 bool DownloadObserver::OnData(const hftp::IDataAccessor& data)
@@ -114,7 +109,7 @@ bool DownloadObserver::OnCompleted()
     if (!file.Flush())
         return AbandonUnwritable();
     file.Close();
-    Announce(completed);
+    latch.SetCompleted();
     return true;
 }
 
@@ -122,7 +117,7 @@ bool DownloadObserver::Abandon()
 {
     file.Close();
     DeleteFileW(path.c_str());
-    Announce(failed);
+    latch.SetFailed();
     return false;
 }
 
@@ -136,24 +131,15 @@ bool DownloadObserver::AbandonUnwritable()
 
 void DownloadObserver::ShowProgress(std::int64_t totalSize)
 {
-    if (!dialog || totalSize <= 0)
+    if (!progress || totalSize <= 0)
         return;
     const std::int32_t percent =
         static_cast<std::int32_t>(bytesWritten * 100 / static_cast<std::uint64_t>(totalSize));
     // One message per change, not per block: a posted-message queue holds at most 10,000.
     if (percent == shownPercent)
         return;
-    dialog->progressPercent = percent;
-    const HWND window = dialog->GetHandle();
-    if (window && PostMessageW(window, WM_DOWNLOAD_PROGRESS, 0, 0))
+    if (progress->ShowPercent(percent))
         shownPercent = percent;
 }
 
-void DownloadObserver::Announce(std::atomic<bool>& outcome)
-{
-    {
-        boost::lock_guard<boost::mutex> lock(outcomeMutex);
-        outcome = true;
-    }
-    outcomeSet.notify_all();
-}
+} // namespace corvane

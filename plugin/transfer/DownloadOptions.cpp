@@ -1,6 +1,8 @@
-#include "plugin/DownloadOptions.h"
+#include "plugin/transfer/DownloadOptions.h"
 
 #include "Version.h"
+
+namespace corvane {
 
 DownloadOptions CommandDefaults()
 {
@@ -22,3 +24,5 @@ std::vector<std::wstring> RequestLines(const DownloadOptions& options)
     lines.insert(lines.end(), options.headers.begin(), options.headers.end());
     return lines;
 }
+
+} // namespace corvane

@@ -3,16 +3,9 @@
 #include <string>
 #include <vector>
 
-// Where a download's requests go.
-enum class ProxyUse
-{
-    // Straight to the server.
-    Direct,
-    // Through the proxy the current user's Internet settings choose for the address.
-    System,
-    // Through DownloadOptions::proxy.
-    Given
-};
+#include "plugin/proxy/ProxyChoice.h"
+
+namespace corvane {
 
 // How the downloads of one command reach their servers. A record left as it is asks for what
 // HTTPDownload does: no proxy, no request lines of its own, the 60 s stall limit also bounding
@@ -47,3 +40,5 @@ DownloadOptions CommandDefaults();
 
 // The request header lines the options ask for.
 std::vector<std::wstring> RequestLines(const DownloadOptions& options);
+
+} // namespace corvane

@@ -1,17 +1,19 @@
-#include "plugin/ServiceFactory.h"
+#include "plugin/transfer/DownloadServiceFactory.h"
 
-ServiceFactory::~ServiceFactory()
+namespace corvane {
+
+DownloadServiceFactory::~DownloadServiceFactory()
 {
 }
 
-hftp::ProxyInfo ServiceFactory::GetDefaultProxy()
+hftp::ProxyInfo DownloadServiceFactory::GetDefaultProxy()
 {
     return hftp::ProxyInfo();
 }
 
 boost::shared_ptr<hftp::IServiceFactory> CreateServiceFactory()
 {
-    return boost::shared_ptr<hftp::IServiceFactory>(new ServiceFactory);
+    return boost::shared_ptr<hftp::IServiceFactory>(new DownloadServiceFactory);
 }
 
 boost::shared_ptr<hftp::IService> StartDownload(const std::wstring& url,
@@ -22,3 +24,5 @@ boost::shared_ptr<hftp::IService> StartDownload(const std::wstring& url,
     return CreateServiceFactory()->CreatePooledService(url, observer, &proxy, std::wstring(), std::wstring(),
                                                        options.stallSeconds, RequestLines(options));
 }
+
+} // namespace corvane

@@ -3,13 +3,16 @@
 #include <boost/shared_ptr.hpp>
 
 #include "hftp/ServiceFactory.h"
-#include "plugin/DownloadOptions.h"
+#include "plugin/transfer/DownloadOptions.h"
 
-// The plug-in's service factory: transfers without a proxy.
-class ServiceFactory : public hftp::ServiceFactory
+namespace corvane {
+
+// The plug-in's factory of pooled transfers. Its default is no proxy: each download names the
+// proxy it chose itself.
+class DownloadServiceFactory : public hftp::ServiceFactory
 {
 public:
-    ~ServiceFactory() override;
+    ~DownloadServiceFactory() override;
 
     hftp::ProxyInfo GetDefaultProxy() override;
 };
@@ -22,3 +25,5 @@ boost::shared_ptr<hftp::IServiceFactory> CreateServiceFactory();
 boost::shared_ptr<hftp::IService> StartDownload(const std::wstring& url,
                                                 const boost::shared_ptr<hftp::IObserver>& observer,
                                                 const hftp::ProxyInfo& proxy, const DownloadOptions& options);
+
+} // namespace corvane

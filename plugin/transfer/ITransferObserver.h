@@ -1,7 +1,9 @@
 #pragma once
 
 #include "hftp/IObserver.h"
-#include "plugin/TransferOutcome.h"
+#include "plugin/transfer/TransferOutcome.h"
+
+namespace corvane {
 
 // An observer that one transfer's driver waits on: it records how the transfer ended and can be
 // told to stop waiting. The flags are set on the transfer's worker thread and read on the driver's.
@@ -25,3 +27,5 @@ public:
     // libcurl's reads whole: the file gathers small ones itself and takes large ones as they are.
     std::uint32_t GetLargestBlock() override { return 0xFFFFFFFFu; }
 };
+
+} // namespace corvane

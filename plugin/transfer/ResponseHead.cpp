@@ -1,8 +1,10 @@
-#include "plugin/ResponseHead.h"
+#include "plugin/transfer/ResponseHead.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+namespace corvane {
 
 namespace {
 
@@ -63,3 +65,5 @@ std::int64_t ReadRangeStart(const std::string& value)
     const long long start = std::strtoll(value.c_str() + first, &end, 10);
     return errno == 0 && *end == '-' ? start : -1;
 }
+
+} // namespace corvane

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace corvane {
+
 // What a download needs to know about the head of the answer under way to resume it later or
 // to append to what it has: read line by line as they arrive; a status line starts afresh, so
 // after redirects it describes the last answer (whose status the transfer library reads).
@@ -28,3 +30,5 @@ private:
 
 // The first byte of a Content-Range value "bytes FIRST-LAST/TOTAL"; -1 for any other form.
 std::int64_t ReadRangeStart(const std::string& value);
+
+} // namespace corvane

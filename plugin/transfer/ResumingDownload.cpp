@@ -1,8 +1,10 @@
-#include "plugin/ResumingDownload.h"
+#include "plugin/transfer/ResumingDownload.h"
 
 #include "hftp/EventCode.h"
-#include "plugin/DownloadDriver.h"
-#include "plugin/Text.h"
+#include "plugin/transfer/Transfer.h"
+#include "plugin/text/Text.h"
+
+namespace corvane {
 
 namespace {
 
@@ -35,24 +37,19 @@ ResumingDownload::ResumingDownload(const DownloadRequest& request, const Downloa
     : request(request),
       options(options),
       scriptHeaders(options.headers.size()),
-      part(request.path, options.digestAlgorithm.c_str(), options.digest),
-      completed(false),
-      failed(false),
-      interrupted(false),
-      flagSet(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+      part(request.path, options.digestAlgorithm.c_str(), options.digest)
 {
 }
 
 ResumingDownload::~ResumingDownload()
 {
-    CloseHandle(flagSet);
 }
 
 DownloadEnd ResumingDownload::Run(const boost::shared_ptr<ITransferObserver>& self)
 {
     hftp::ProxyInfo proxy;
     try {
-        proxy = ChooseProxy(request.url, options);
+        proxy = ChooseProxy(request.url, options.proxyUse, options.proxy);
     } catch (...) {
         // No transfer was started, so nothing was written.
         return DownloadEnd();
@@ -66,7 +63,7 @@ DownloadEnd ResumingDownload::Run(const boost::shared_ptr<ITransferObserver>& se
         withoutProgress = part.Size() > before ? 0 : withoutProgress + 1;
         if (!IsRetryable(end) || withoutProgress >= options.retries || !Pause(withoutProgress)) {
             part.Discard();
-            end.cancelled = end.cancelled || interrupted;
+            end.cancelled = end.cancelled || latch.IsInterrupted();
             return end;
         }
     }
@@ -74,28 +71,20 @@ DownloadEnd ResumingDownload::Run(const boost::shared_ptr<ITransferObserver>& se
 
 void ResumingDownload::Interrupt()
 {
-    Announce(interrupted);
+    latch.Interrupt();
 }
 
-// Without its event (the system could not make one) the wait ends at once.
 bool ResumingDownload::WaitForOutcome(unsigned milliseconds)
 {
-    if (!completed && !failed && !interrupted)
-        WaitForSingleObject(flagSet, milliseconds);
-    return completed || failed || interrupted;
+    return latch.Wait(milliseconds);
 }
 
 // The head of the last attempt is forgotten at the first status line of this one.
 DownloadEnd ResumingDownload::Attempt(const boost::shared_ptr<ITransferObserver>& self,
                                       const hftp::ProxyInfo& proxy)
 {
-    completed = false;
-    failed = false;
     outcome = TransferOutcome();
-    ResetEvent(flagSet);
-    // An interruption that came before the reset still ends this attempt at once.
-    if (interrupted)
-        Announce(interrupted);
+    latch.Reset();
     AskForRest();
     return Transfer(request.url, self, options, proxy);
 }
@@ -117,9 +106,7 @@ bool ResumingDownload::Pause(unsigned withoutProgress)
     unsigned milliseconds = withoutProgress ? FirstPauseMilliseconds : 0;
     for (unsigned i = 1; i < withoutProgress && milliseconds < LongestPauseMilliseconds; ++i)
         milliseconds *= 2;
-    ResetEvent(flagSet);
-    // Without its event a pause could not be cancelled: the download ends instead.
-    return !interrupted && WaitForSingleObject(flagSet, milliseconds) == WAIT_TIMEOUT && !interrupted;
+    return latch.Pause(milliseconds);
 }
 
 DownloadEnd ResumingDownload::Commit(DownloadEnd end)
@@ -156,7 +143,7 @@ bool ResumingDownload::Begin(bool partial)
         Fail(true);
     else
         part.SetValidator(head.Validator());
-    return !partial && !failed;
+    return !partial && !latch.IsFailed();
 }
 
 bool ResumingDownload::OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus* status)
@@ -197,7 +184,7 @@ void ResumingDownload::OnCompleted()
     if (total > 0 && part.Size() != static_cast<std::uint64_t>(total))
         Fail(true);
     else
-        Announce(completed);
+        latch.SetCompleted();
 }
 
 void ResumingDownload::Fail(bool broken)
@@ -206,18 +193,14 @@ void ResumingDownload::Fail(bool broken)
         outcome.eventCode = hftp::TransferBroken;
         outcome.curlCode = CURLE_PARTIAL_FILE;
     }
-    Announce(failed);
+    latch.SetFailed();
 }
 
 void ResumingDownload::FailWriting()
 {
     outcome.writeFailed = true;
     outcome.diskFull = part.DiskFull();
-    Announce(failed);
+    latch.SetFailed();
 }
 
-void ResumingDownload::Announce(std::atomic<bool>& flag)
-{
-    flag = true;
-    SetEvent(flagSet);
-}
+} // namespace corvane

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <windows.h>
-
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,12 +7,15 @@
 #include <boost/shared_ptr.hpp>
 
 #include "hftp/ProxyInfo.h"
-#include "plugin/DownloadOptions.h"
-#include "plugin/DownloadReason.h"
-#include "plugin/DownloadRequest.h"
-#include "plugin/ITransferObserver.h"
-#include "plugin/PartFile.h"
-#include "plugin/ResponseHead.h"
+#include "plugin/transfer/DownloadOptions.h"
+#include "plugin/transfer/DownloadEnd.h"
+#include "plugin/transfer/DownloadRequest.h"
+#include "plugin/transfer/ITransferObserver.h"
+#include "plugin/transfer/OutcomeLatch.h"
+#include "plugin/files/PartFile.h"
+#include "plugin/transfer/ResponseHead.h"
+
+namespace corvane {
 
 // One download of a command: attempts follow each other while the connection breaks or
 // stalls, each asking for the rest of the same version of the body, until it is complete or
@@ -48,13 +48,13 @@ public:
     long GetConnectTimeout() override { return options.connectSeconds; }
 
     // The attempt under way.
-    bool IsCompleted() const override { return completed; }
-    bool IsFailed() const override { return failed; }
+    bool IsCompleted() const override { return latch.IsCompleted(); }
+    bool IsFailed() const override { return latch.IsFailed(); }
     bool WaitForOutcome(unsigned milliseconds) override;
     // Stops the attempt under way or the pause before the next one at once, and every later
     // one; from any thread.
     void Interrupt() override;
-    bool IsInterrupted() const override { return interrupted; }
+    bool IsInterrupted() const override { return latch.IsInterrupted(); }
     TransferOutcome GetOutcome() const override { return outcome; }
 
 private:
@@ -72,7 +72,6 @@ private:
     // Ends the attempt as failed: `broken` when the answer did not fit, else as the transfer said.
     void Fail(bool broken = false);
     void FailWriting();
-    void Announce(std::atomic<bool>& flag);
 
     const DownloadRequest& request;
     // The command's options; each attempt adds its own request lines after the script's.
@@ -80,16 +79,14 @@ private:
     const std::size_t scriptHeaders;
     PartFile part;
     ResponseHead head;
-    std::atomic<bool> completed;
-    std::atomic<bool> failed;
-    std::atomic<bool> interrupted;
+    OutcomeLatch latch;
     // Written on the worker thread before the flag that ends the attempt; read once the attempt
     // has ended.
     TransferOutcome outcome;
-    // Set with any flag; an event of the system weighs less in the DLL than a condition.
-    const HANDLE flagSet;
 };
 
 // Whether an attempt that ended so may be followed by another: breaks, stalls and failed
 // connections, not answers, refusals, write failures or a cancel.
 bool IsRetryable(const DownloadEnd& end);
+
+} // namespace corvane

@@ -3,6 +3,8 @@
 #include <boost/optional.hpp>
 #include <curl/curl.h>
 
+namespace corvane {
+
 // What the transfer library and the target file said about how one download ended.
 struct TransferOutcome
 {
@@ -20,3 +22,5 @@ struct TransferOutcome
     // The whole body came, but its digest is not the one asked for.
     bool checksumMismatch = false;
 };
+
+} // namespace corvane

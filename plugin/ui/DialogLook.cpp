@@ -1,6 +1,10 @@
-#include "plugin/DialogLook.h"
+#include "plugin/ui/DialogLook.h"
 
-#include "plugin/window/CenterWindow.h"
+#include "plugin/ui/window/CenterWindow.h"
+#include "plugin/ui/window/Module.h"
+#include "resources/ResourceIds.h"
+
+namespace corvane {
 
 namespace {
 
@@ -31,6 +35,11 @@ void PaintText(HDC paint, HFONT font, const std::wstring& text, RECT box)
 }
 
 } // namespace
+
+HBITMAP LoadBuiltInBanner()
+{
+    return LoadBitmapW(Window::GetModule().instance, MAKEINTRESOURCEW(IDB_BANNER));
+}
 
 HFONT CreateDialogFont()
 {
@@ -64,3 +73,5 @@ void PaintDialog(HWND dialog, HBITMAP banner, HFONT font, const std::wstring& te
         DeleteObject(clip);
     EndPaint(dialog, &ps);
 }
+
+} // namespace corvane

@@ -4,11 +4,19 @@
 
 #include <string>
 
+namespace corvane {
+
 // The look both dialogs share: banner on top, one text in the 12-pixel Arial font, a fixed
 // outer size of 500 x 375 pixels, centred over the owner.
 
+// The banner built into the plug-in; null when it cannot be loaded.
+HBITMAP LoadBuiltInBanner();
+
 // Height -12, normal weight, ClearType, face "Arial"; null when it cannot be created.
 HFONT CreateDialogFont();
+
+// Where both dialogs put their progress bar, in client coordinates.
+const RECT ProgressBarPlace = {25, 170, 445, 196};
 
 // Recomputes the frame, sizes the dialog to 500 x 375 pixels and centres it over its parent.
 void LayOutDialog(HWND dialog);
@@ -20,3 +28,5 @@ typedef RECT (*TextPlacement)(int width, int height);
 // may be null.
 void PaintDialog(HWND dialog, HBITMAP banner, HFONT font, const std::wstring& text,
                  TextPlacement placement);
+
+} // namespace corvane

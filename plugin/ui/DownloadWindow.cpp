@@ -1,10 +1,12 @@
-#include "plugin/DownloadWindow.h"
+#include "plugin/ui/DownloadWindow.h"
 
 #include <commctrl.h>
 
-#include "plugin/DialogLook.h"
-#include "plugin/DownloadSession.h"
+#include "plugin/ui/DialogLook.h"
+#include "plugin/ui/ProgressReading.h"
 #include "resources/ResourceIds.h"
+
+namespace corvane {
 
 namespace {
 
@@ -78,7 +80,8 @@ void DownloadWindow::SetUpControls()
     SendMessageW(text, WM_SETFONT, reinterpret_cast<WPARAM>(textFont.Get()), FALSE);
     MoveWindow(text, 25, 110, 420, 54, FALSE);
     const HWND bar = GetDlgItem(window, IDC_PROGRESS_BAR);
-    MoveWindow(bar, 25, 170, 420, 26, FALSE);
+    const RECT& place = ProgressBarPlace;
+    MoveWindow(bar, place.left, place.top, place.right - place.left, place.bottom - place.top, FALSE);
     SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
     const HWND cancel = GetDlgItem(window, IDCANCEL);
     if (CanCancel()) {
@@ -158,3 +161,5 @@ LRESULT DownloadWindow::OnControlColour(HDC context)
     SetBkMode(context, TRANSPARENT);
     return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
 }
+
+} // namespace corvane

@@ -4,9 +4,11 @@
 
 #include <string>
 
-#include "plugin/ProgressText.h"
-#include "plugin/window/DialogImpl.h"
-#include "plugin/window/GdiObject.h"
+#include "plugin/ui/ProgressText.h"
+#include "plugin/ui/window/DialogImpl.h"
+#include "plugin/ui/window/GdiObject.h"
+
+namespace corvane {
 
 class DownloadSession;
 
@@ -52,3 +54,5 @@ private:
     SpeedMeter speed;
     std::wstring shownText;
 };
+
+} // namespace corvane

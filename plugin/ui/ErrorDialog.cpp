@@ -1,9 +1,10 @@
-#include "plugin/ErrorDialog.h"
+#include "plugin/ui/ErrorDialog.h"
 
-#include "plugin/DialogLook.h"
-#include "plugin/window/Module.h"
-#include "plugin/window/ResourceString.h"
+#include "plugin/ui/DialogLook.h"
+#include "plugin/ui/window/ResourceString.h"
 #include "resources/ResourceIds.h"
+
+namespace corvane {
 
 namespace {
 
@@ -43,7 +44,7 @@ bool ErrorDialog::ProcessWindowMessage(HWND handle, UINT message, WPARAM wParam,
 
 LRESULT ErrorDialog::OnInitDialog()
 {
-    bannerBitmap.Reset(LoadBitmapW(Window::GetModule().instance, MAKEINTRESOURCEW(IDB_BANNER)));
+    bannerBitmap.Reset(LoadBuiltInBanner());
     LayOutDialog(window);
     // Not handled: the dialog manager then sets no default focus.
     return 0;
@@ -79,3 +80,5 @@ bool ErrorDialog::OnCommand(WPARAM wParam, LRESULT& result)
     result = 0;
     return true;
 }
+
+} // namespace corvane

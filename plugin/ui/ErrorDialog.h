@@ -1,7 +1,9 @@
 #pragma once
 
-#include "plugin/window/DialogImpl.h"
-#include "plugin/window/GdiObject.h"
+#include "plugin/ui/window/DialogImpl.h"
+#include "plugin/ui/window/GdiObject.h"
+
+namespace corvane {
 
 // The modal window that asks, after a failed download, whether to try again. Ends with 1 for
 // "Try Again" and 2 for "Cancel" or closing; Escape does nothing.
@@ -21,3 +23,5 @@ private:
     Window::GdiObject<HFONT> textFont;
     Window::GdiObject<HBITMAP> bannerBitmap;
 };
+
+} // namespace corvane

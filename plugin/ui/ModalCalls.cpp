@@ -1,9 +1,11 @@
-#include "plugin/ModalCalls.h"
+#include "plugin/ui/ModalCalls.h"
 
 #include <commctrl.h>
 
-#include "plugin/ErrorDialog.h"
-#include "plugin/ProgressDialog.h"
+#include "plugin/ui/ErrorDialog.h"
+#include "plugin/ui/ProgressDialog.h"
+
+namespace corvane {
 
 void RegisterProgressBarClass()
 {
@@ -26,3 +28,5 @@ int RunErrorDialog(HWND owner)
     ErrorDialog dialog;
     return dialog.DoModal(owner) == 1 ? 1 : 0;
 }
+
+} // namespace corvane

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace corvane {
+
 // The two windows of the exports, each run modally over `owner` (null allowed).
 
 // 1 when the file was downloaded completely, 0 otherwise.
@@ -11,3 +13,5 @@ int RunErrorDialog(HWND owner);
 
 // The progress bar is a common control; the host may not have registered its class.
 void RegisterProgressBarClass();
+
+} // namespace corvane

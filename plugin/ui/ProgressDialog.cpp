@@ -1,12 +1,14 @@
-#include "plugin/ProgressDialog.h"
+#include "plugin/ui/ProgressDialog.h"
 
 #include <commctrl.h>
 
-#include "plugin/DialogLook.h"
-#include "plugin/DownloadDriver.h"
-#include "plugin/window/Module.h"
-#include "plugin/window/ResourceString.h"
+#include "plugin/ui/DialogLook.h"
+#include "hftp/TearDownProcessObjects.h"
+#include "plugin/transfer/PerformDownload.h"
+#include "plugin/ui/window/ResourceString.h"
 #include "resources/ResourceIds.h"
+
+namespace corvane {
 
 namespace {
 
@@ -42,7 +44,7 @@ void ProgressDialog::RunDownload()
     downloadEnded = true;
     PostClose();
     // The window closes meanwhile; it waits for this thread before HTTPDownload returns.
-    EndTransferThreads();
+    hftp::TearDownProcessObjects();
 }
 
 bool ProgressDialog::ProcessWindowMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam,
@@ -69,10 +71,11 @@ bool ProgressDialog::ProcessWindowMessage(HWND handle, UINT message, WPARAM wPar
 LRESULT ProgressDialog::OnInitDialog()
 {
     EnableMenuItem(GetSystemMenu(window, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
-    bannerBitmap.Reset(LoadBitmapW(Window::GetModule().instance, MAKEINTRESOURCEW(IDB_BANNER)));
+    bannerBitmap.Reset(LoadBuiltInBanner());
     LayOutDialog(window);
     progressBar.SubclassWindow(GetDlgItem(window, IDC_PROGRESS_BAR));
-    progressBar.Move(25, 170, 420, 26);
+    const RECT& place = ProgressBarPlace;
+    progressBar.Move(place.left, place.top, place.right - place.left, place.bottom - place.top);
     progressBar.RemoveExStyle(WS_EX_STATICEDGE);
     progressBar.SetRange(0, 100);
     progressBar.SetPos(0);
@@ -91,6 +94,13 @@ void ProgressDialog::StartWorker()
         downloadEnded = true;
         EndDialog(1);
     }
+}
+
+bool ProgressDialog::ShowPercent(std::int32_t percent)
+{
+    progressPercent = percent;
+    const HWND target = GetHandle();
+    return target && PostMessageW(target, WM_DOWNLOAD_PROGRESS, 0, 0);
 }
 
 LRESULT ProgressDialog::OnProgress()
@@ -123,3 +133,5 @@ void ProgressDialog::PostClose()
     while (!PostMessageW(target, WM_CLOSE, 0, 0) && IsWindow(target))
         Sleep(CloseRetryPause);
 }
+
+} // namespace corvane

@@ -7,18 +7,21 @@
 
 #include <boost/thread/thread.hpp>
 
-#include "plugin/DownloadRequest.h"
-#include "plugin/SkinProgress.h"
-#include "plugin/window/DialogImpl.h"
-#include "plugin/window/GdiObject.h"
+#include "plugin/transfer/DownloadRequest.h"
+#include "plugin/transfer/IProgressSink.h"
+#include "plugin/ui/SkinProgress.h"
+#include "plugin/ui/window/DialogImpl.h"
+#include "plugin/ui/window/GdiObject.h"
 
-// Posted by the download observer after it has stored a new percentage in `progressPercent`.
+namespace corvane {
+
+// Posted after a new percentage was stored in `progressPercent`.
 const UINT WM_DOWNLOAD_PROGRESS = WM_USER + 100;
 
 // The modal window shown while a file downloads: banner, "Downloading Pellucor..." and a bar.
 // Once initialised it starts the worker thread that runs the download and ends itself when that
 // thread posts WM_CLOSE. The user cannot close it.
-class ProgressDialog : public Window::DialogImpl
+class ProgressDialog : public Window::DialogImpl, public IProgressSink
 {
 public:
     ProgressDialog(const std::wstring& url, const std::wstring& path);
@@ -31,7 +34,10 @@ public:
     // Read after the modal run: false when the download failed or never ran.
     bool Succeeded() const { return succeeded; }
 
-    // The last percentage the download observer stored; read when its message arrives.
+    // Stores the percentage and posts WM_DOWNLOAD_PROGRESS; false without a window.
+    bool ShowPercent(std::int32_t percent) override;
+
+    // The last percentage stored; read when its message arrives.
     std::atomic<std::int32_t> progressPercent;
 
 private:
@@ -53,3 +59,5 @@ private:
     std::atomic<bool> downloadEnded;
     Window::GdiObject<HBITMAP> bannerBitmap;
 };
+
+} // namespace corvane

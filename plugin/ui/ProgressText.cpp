@@ -1,8 +1,10 @@
-#include "plugin/ProgressText.h"
+#include "plugin/ui/ProgressText.h"
 
 #include <algorithm>
 
-#include "plugin/Text.h"
+#include "plugin/text/Text.h"
+
+namespace corvane {
 
 namespace {
 
@@ -134,3 +136,5 @@ std::uint64_t SpeedMeter::BytesPerSecond() const
     return (samples[count - 1].received - samples[0].received) * 1000 /
            (samples[count - 1].milliseconds - samples[0].milliseconds);
 }
+
+} // namespace corvane

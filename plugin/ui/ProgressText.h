@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace corvane {
+
 // What a progress text can tell about the download under way.
 struct ProgressFacts
 {
@@ -49,3 +51,5 @@ private:
     Sample samples[Capacity];
     std::size_t count;
 };
+
+} // namespace corvane

@@ -1,6 +1,8 @@
-#include "plugin/SkinProgress.h"
+#include "plugin/ui/SkinProgress.h"
 
 #include <commctrl.h>
+
+namespace corvane {
 
 void SkinProgress::SetRange(int low, int high)
 {
@@ -37,3 +39,5 @@ bool SkinProgress::OnPaint(LRESULT& result)
     result = 0;
     return false;
 }
+
+} // namespace corvane

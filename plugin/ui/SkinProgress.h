@@ -1,6 +1,8 @@
 #pragma once
 
-#include "plugin/window/WindowImpl.h"
+#include "plugin/ui/window/WindowImpl.h"
+
+namespace corvane {
 
 // The progress dialog's bar, taken over by subclassing so that its messages, above all its
 // painting, pass through the plug-in. Until it is attached, its operations do nothing.
@@ -17,3 +19,5 @@ private:
                               LRESULT& result) override;
     bool OnPaint(LRESULT& result);
 };
+
+} // namespace corvane

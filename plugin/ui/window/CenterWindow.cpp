@@ -1,4 +1,6 @@
-#include "plugin/window/CenterWindow.h"
+#include "plugin/ui/window/CenterWindow.h"
+
+namespace corvane {
 
 namespace Window {
 
@@ -58,3 +60,5 @@ bool CenterWindow(HWND handle, HWND center)
 }
 
 } // namespace Window
+
+} // namespace corvane

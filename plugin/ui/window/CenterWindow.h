@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace corvane {
+
 namespace Window {
 
 // Where a window of the given rectangle goes when centred on `reference` and kept inside
@@ -16,3 +18,5 @@ POINT CenteredPosition(const RECT& windowRect, const RECT& reference, const RECT
 bool CenterWindow(HWND handle, HWND center);
 
 } // namespace Window
+
+} // namespace corvane

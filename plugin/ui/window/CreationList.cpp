@@ -1,6 +1,8 @@
-#include "plugin/window/CreationList.h"
+#include "plugin/ui/window/CreationList.h"
 
 #include <new>
+
+namespace corvane {
 
 namespace Window {
 
@@ -58,3 +60,5 @@ void CreationList::Remove(DialogImpl* dialog)
 }
 
 } // namespace Window
+
+} // namespace corvane

@@ -4,6 +4,8 @@
 
 #include <list>
 
+namespace corvane {
+
 namespace Window {
 
 class DialogImpl;
@@ -40,3 +42,5 @@ private:
 };
 
 } // namespace Window
+
+} // namespace corvane

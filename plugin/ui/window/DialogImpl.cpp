@@ -1,6 +1,8 @@
-#include "plugin/window/DialogImpl.h"
+#include "plugin/ui/window/DialogImpl.h"
 
-#include "plugin/window/Module.h"
+#include "plugin/ui/window/Module.h"
+
+namespace corvane {
 
 namespace Window {
 
@@ -82,3 +84,5 @@ INT_PTR CALLBACK DialogImpl::DialogProc(HWND handle, UINT message, WPARAM wParam
 }
 
 } // namespace Window
+
+} // namespace corvane

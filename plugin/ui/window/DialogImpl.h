@@ -1,6 +1,8 @@
 #pragma once
 
-#include "plugin/window/WindowBase.h"
+#include "plugin/ui/window/WindowBase.h"
+
+namespace corvane {
 
 namespace Window {
 
@@ -27,3 +29,5 @@ private:
 };
 
 } // namespace Window
+
+} // namespace corvane

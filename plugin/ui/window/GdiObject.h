@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace corvane {
+
 namespace Window {
 
 // Owns a GDI object (font, bitmap, region) and deletes it when it goes.
@@ -28,3 +30,5 @@ private:
 };
 
 } // namespace Window
+
+} // namespace corvane

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace corvane {
+
 namespace Window {
 
 // The message map of a window object: the handlers it offers for its window's messages.
@@ -16,3 +18,5 @@ public:
 };
 
 } // namespace Window
+
+} // namespace corvane

@@ -1,4 +1,6 @@
-#include "plugin/window/Module.h"
+#include "plugin/ui/window/Module.h"
+
+namespace corvane {
 
 // The linker's symbol for the load address of the image this code is linked into.
 extern "C" IMAGE_DOS_HEADER __ImageBase;
@@ -17,3 +19,5 @@ Module& GetModule()
 }
 
 } // namespace Window
+
+} // namespace corvane

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
-#include "plugin/window/CreationList.h"
+#include "plugin/ui/window/CreationList.h"
+
+namespace corvane {
 
 namespace Window {
 
@@ -18,3 +20,5 @@ struct Module
 Module& GetModule();
 
 } // namespace Window
+
+} // namespace corvane

@@ -1,6 +1,8 @@
-#include "plugin/window/ResourceString.h"
+#include "plugin/ui/window/ResourceString.h"
 
-#include "plugin/window/Module.h"
+#include "plugin/ui/window/Module.h"
+
+namespace corvane {
 
 namespace Window {
 
@@ -15,3 +17,5 @@ std::wstring LoadResourceString(UINT id)
 }
 
 } // namespace Window
+
+} // namespace corvane

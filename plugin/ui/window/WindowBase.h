@@ -1,6 +1,8 @@
 #pragma once
 
-#include "plugin/window/IMessageMap.h"
+#include "plugin/ui/window/IMessageMap.h"
+
+namespace corvane {
 
 namespace Window {
 
@@ -31,3 +33,5 @@ inline HWND WindowBase::Detach()
 }
 
 } // namespace Window
+
+} // namespace corvane

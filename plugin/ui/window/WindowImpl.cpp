@@ -1,4 +1,6 @@
-#include "plugin/window/WindowImpl.h"
+#include "plugin/ui/window/WindowImpl.h"
+
+namespace corvane {
 
 namespace Window {
 
@@ -64,3 +66,5 @@ void WindowImpl::Release(HWND handle)
 }
 
 } // namespace Window
+
+} // namespace corvane

@@ -11,8 +11,10 @@
 
 #include "hftp/DataChunk.h"
 #include "hftp/EventCode.h"
-#include "plugin/DownloadObserver.h"
-#include "plugin/ProgressDialog.h"
+#include "plugin/transfer/DownloadObserver.h"
+#include "plugin/ui/ProgressDialog.h"
+
+using namespace corvane;
 
 namespace {
 

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/ErrorDialog.h"
-#include "plugin/ProgressDialog.h"
-#include "plugin/window/CenterWindow.h"
+#include "plugin/ui/ErrorDialog.h"
+#include "plugin/ui/ProgressDialog.h"
+#include "plugin/ui/window/CenterWindow.h"
 #include "resources/ResourceIds.h"
+
+using namespace corvane;
 
 extern "C" int __cdecl HTTPDownload(const wchar_t* url, const wchar_t* path);
 extern "C" int __cdecl ShowErrorWindow();

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/window/Module.h"
+#include "plugin/ui/window/Module.h"
 #include "resources/ResourceIds.h"
+
+using namespace corvane;
 
 namespace {
 

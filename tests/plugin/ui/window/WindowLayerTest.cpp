@@ -7,13 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/window/CenterWindow.h"
-#include "plugin/window/CreationList.h"
-#include "plugin/window/DialogImpl.h"
-#include "plugin/window/Module.h"
-#include "plugin/window/ResourceString.h"
-#include "plugin/window/WindowImpl.h"
+#include "plugin/ui/window/CenterWindow.h"
+#include "plugin/ui/window/CreationList.h"
+#include "plugin/ui/window/DialogImpl.h"
+#include "plugin/ui/window/Module.h"
+#include "plugin/ui/window/ResourceString.h"
+#include "plugin/ui/window/WindowImpl.h"
 #include "resources/ResourceIds.h"
+
+using namespace corvane;
 
 namespace {
 
