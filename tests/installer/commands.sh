@@ -67,7 +67,8 @@ SILENT_CASES=(
 # run of the test needs new ones.
 RUN="$$-$RANDOM"
 resume() { echo "$SERVER/resume/$1?id=$2-$RUN&$3"; }
-digest() { python3 -c 'import hashlib, sys; print(hashlib.new(sys.argv[1], bytes(i % 251 for i in range(int(sys.argv[2])))).hexdigest())' "$1" "$2"; }
+# digest ALGORITHM SIZE [OFFSET]: of the server's pattern from OFFSET (a changed version's shift).
+digest() { python3 -c 'import hashlib, sys; print(hashlib.new(sys.argv[1], bytes((i + int(sys.argv[3])) % 251 for i in range(int(sys.argv[2])))).hexdigest())' "$1" "$2" "${3:-0}"; }
 [ -n "${QUICK:-}" ] || SILENT_CASES+=(
   "resume-cut-once|Corvane::Download \"$(resume 300000 once cut=100000)\" \"$(W s-once.bin)\" /END|OK|marker,|unloaded|s-once.bin=300000 attempts:once=2"
   "resume-cut-several|Corvane::Download \"$(resume 300000 several cut=50000,120000,120001,299999)\" \"$(W s-several.bin)\" /END|OK|marker,|unloaded|s-several.bin=300000 attempts:several=5"
@@ -82,6 +83,7 @@ digest() { python3 -c 'import hashlib, sys; print(hashlib.new(sys.argv[1], bytes
   "sha256-fresh-wrong|Corvane::Download /SHA256 $(digest sha256 100001) \"$SERVER/bytes/100000\" \"$(W s-sha256-wrong.bin)\" /END|Checksum mismatch|marker,|unloaded|s-sha256-wrong.bin=absent"
   "sha1-resumed|Corvane::Download /SHA1 $(digest sha1 300000) \"$(resume 300000 sha1 cut=100000)\" \"$(W s-sha1.bin)\" /END|OK|marker,|unloaded|s-sha1.bin=300000 attempts:sha1=2"
   "md5-resumed-wrong|Corvane::Download /MD5 $(digest md5 299999) \"$(resume 300000 md5 cut=100000)\" \"$(W s-md5.bin)\" /END|Checksum mismatch|marker,|unloaded|s-md5.bin=absent attempts:md5=2"
+  "sha256-changed|Corvane::Download /SHA256 $(digest sha256 300000 7) \"$(resume 300000 sha256c "etag=change&cut=100000")\" \"$(W s-sha256c.bin)\" /END|OK|marker,|unloaded|s-sha256c.bin=300000@7 attempts:sha256c=2"
   "md5-restarted|Corvane::Download /MD5 $(digest md5 300000) \"$(resume 300000 md5r "range=no&cut=100000")\" \"$(W s-md5r.bin)\" /END|OK|marker,|unloaded|s-md5r.bin=300000 attempts:md5r=2"
   "bad-digest-length|Corvane::Download /SHA256 $(digest sha1 10) \"$SERVER/bytes/10\" \"$(W s-digest.bin)\" /END|Bad arguments: /SHA256 needs 64 hex digits|marker,|unloaded|s-digest.bin=absent"
   "bad-digest-digit|Corvane::Download /MD5 $(digest md5 10 | sed 's/^./g/') \"$SERVER/bytes/10\" \"$(W s-digit.bin)\" /END|Bad arguments: /MD5 needs 32 hex digits|marker,|unloaded|"
@@ -177,7 +179,7 @@ run_cases() {
   rm -f "$WORK"/s-*.bin* "$WORK"/w-*.bin*
   local results
   # Many rows, one of them past 4 GiB: the installer may take minutes on a busy machine.
-  results="$(INSTALLER_TIMEOUT=800 "$HERE/run-installer.sh" "$HERE/commands.nsi" "$WORK/$name" DLLDIR="$DLLDIR" \
+  results="$(INSTALLER_TIMEOUT=800 ${RUN_WITH[@]+"${RUN_WITH[@]}"} "$HERE/run-installer.sh" "$HERE/commands.nsi" "$WORK/$name" DLLDIR="$DLLDIR" \
     CASES="$cases" $define)" || { report "$name" no "$results"; return; }
   for row in "$@"; do
     IFS='|' read -r case_name call e1 e2 e3 files <<<"$row"
@@ -193,6 +195,18 @@ run_cases() {
 }
 
 run_cases silent SILENT=1 "${SILENT_CASES[@]}"
+# A silent installer on a machine without a display, where wine says it could not start its
+# windows: its commands still run, once. Run again, the second command would meet a server that
+# had moved on to another version and push a result the first run did not have.
+HEADLESS_CASES=(
+  "headless-first|Corvane::Download \"$SERVER/bytes/1000\" \"$(W s-headless-first.bin)\" /END|OK|marker,|unloaded|s-headless-first.bin=1000"
+  "headless-sha256-changed|Corvane::Download /SHA256 $(digest sha256 300000 7) \"$(resume 300000 headless "etag=change&cut=100000")\" \"$(W s-headless.bin)\" /END|OK|marker,|unloaded|s-headless.bin=300000@7 attempts:headless=2"
+)
+if [ -z "${QUICK:-}" ]; then
+  RUN_WITH=(env -u DISPLAY)
+  run_cases headless SILENT=1 "${HEADLESS_CASES[@]}"
+  RUN_WITH=()
+fi
 ! mountpoint -q "$FULL" || umount "$FULL"
 run_cases windowed "" "${WINDOW_CASES[@]}"
 exit "$failed"

@@ -25,10 +25,13 @@ run() {
   timeout -k 10 "$limit" "$WINE" "$work/installer.exe" ${INSTALLER_ARGS:-} >"$work/wine.log" 2>&1 || status=$?
 }
 # wine failing to start a process of the prefix (its shared memory mapped elsewhere, the desktop
-# process or the display driver not started) is a fault of the test machine: no window of that
-# run could exist, so whatever it wrote proves nothing, and it goes once more.
+# process or the display driver not started) is a fault of the test machine, and a run that got
+# no further than that goes once more. One that got to its section (it made the result file) ran
+# its commands, and a second run would meet servers and files the first had changed: its result
+# stands.
 wine_not_started() {
-  grep -qE 'virtual_alloc_first_teb|failed to start explorer|nodrv_CreateWindow' "$work/wine.log"
+  [ ! -f "$work/result.txt" ] &&
+    grep -qE 'virtual_alloc_first_teb|failed to start explorer|nodrv_CreateWindow' "$work/wine.log"
 }
 run
 if wine_not_started; then
