@@ -53,6 +53,7 @@ passed on whose request line holds T (the body is the count and a line end).
   /echo                     the body is the raw request: request line, header lines, blank line, body
   /pac?proxy=ADDRESS:PORT   a proxy configuration script: names under corvane.test through that
                             proxy, everything else direct
+  /pac?spin=1               a proxy configuration script that never returns
 
 Any scenario that writes its head through `reply.head` takes names=lower, names=upper or
 names=mixed: its header names are sent in that case (content-length, CONTENT-LENGTH,
@@ -539,6 +540,9 @@ def scenario_header(request, reply):
 
 
 def scenario_pac(request, reply):
+    if request.query_value("spin") == "1":
+        script = b'function FindProxyForURL(url, host) {\n  while (true) {}\n}\n'
+        return reply.simple(200, script, content_type="application/x-ns-proxy-autoconfig")
     proxy = request.query_value("proxy", "")
     if not re.fullmatch(r"[0-9.]+:[0-9]+", proxy):
         raise BadRequest(400, "proxy=ADDRESS:PORT is missing")

@@ -7,6 +7,7 @@
 #include "plugin/ui/ModalCalls.h"
 #include "plugin/nsis/NsisApi.h"
 #include "plugin/nsis/PluginHost.h"
+#include "plugin/proxy/ScriptQuery.h"
 
 using namespace corvane;
 
@@ -73,4 +74,14 @@ extern "C" void __cdecl Download(HWND parent, int stringSize, void* variables, S
         return;
     Host host(parent, stringSize, stackTop, extra);
     RunDownloadCommand(host);
+}
+
+// The entry of the helper process that runs a proxy configuration script (rundll32 calls it by
+// its number; it has no name, so that the installer's compiler makes no command of it).
+extern "C" void CALLBACK ProxyScriptHelper(HWND, HINSTANCE, LPSTR, int)
+{
+    try {
+        ServeScriptQuery();
+    } catch (...) {
+    }
 }

@@ -5,13 +5,13 @@
 
 namespace corvane {
 
-hftp::ProxyInfo ChooseProxy(const std::wstring& url, ProxyUse use, const std::wstring& given)
+hftp::ProxyInfo ChooseProxy(const std::wstring& url, ProxyUse use, const std::wstring& given, HANDLE cancel)
 {
     hftp::ProxyInfo proxy;
     if (use == ProxyUse::Given)
         ReadProxyAddress(given, proxy);
     else if (use == ProxyUse::System)
-        ReadProxyAddress(SystemProxyFor(url), proxy);
+        ReadProxyAddress(SystemProxyFor(url, cancel), proxy);
     return proxy;
 }
 

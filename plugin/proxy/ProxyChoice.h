@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 #include "hftp/ProxyInfo.h"
@@ -19,7 +21,8 @@ enum class ProxyUse
 
 // The proxy `use` chooses for `url` (`given`: the script's address, for ProxyUse::Given); its
 // host is empty for none. The system's settings may take seconds to read (a configuration
-// script, automatic detection), so a download asks once.
-hftp::ProxyInfo ChooseProxy(const std::wstring& url, ProxyUse use, const std::wstring& given);
+// script, automatic detection), so a download asks once; setting `cancel` (may be null) ends
+// that at once, with no proxy.
+hftp::ProxyInfo ChooseProxy(const std::wstring& url, ProxyUse use, const std::wstring& given, HANDLE cancel);
 
 } // namespace corvane

@@ -3,7 +3,8 @@
 namespace corvane {
 
 OutcomeLatch::OutcomeLatch()
-    : completed(false), failed(false), interrupted(false), flagSet(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    : completed(false), failed(false), interrupted(false), flagSet(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      interruptionSet(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
 }
 
@@ -11,6 +12,15 @@ OutcomeLatch::~OutcomeLatch()
 {
     if (flagSet)
         CloseHandle(flagSet);
+    if (interruptionSet)
+        CloseHandle(interruptionSet);
+}
+
+void OutcomeLatch::Interrupt()
+{
+    Set(interrupted);
+    if (interruptionSet)
+        SetEvent(interruptionSet);
 }
 
 bool OutcomeLatch::Wait(unsigned milliseconds)

@@ -20,11 +20,13 @@ public:
 
     void SetCompleted() { Set(completed); }
     void SetFailed() { Set(failed); }
-    void Interrupt() { Set(interrupted); }
+    void Interrupt();
 
     bool IsCompleted() const { return completed; }
     bool IsFailed() const { return failed; }
     bool IsInterrupted() const { return interrupted; }
+    // Set by an interruption only, and never reset; null when the system could not make it.
+    HANDLE InterruptionEvent() const { return interruptionSet; }
 
     // Waits up to `milliseconds` for any flag; true when one is set.
     bool Wait(unsigned milliseconds);
@@ -42,6 +44,7 @@ private:
     std::atomic<bool> interrupted;
     // Set with any flag; without it (the system could not make one) every wait ends at once.
     const HANDLE flagSet;
+    const HANDLE interruptionSet;
 };
 
 } // namespace corvane

@@ -49,10 +49,15 @@ DownloadEnd ResumingDownload::Run(const boost::shared_ptr<ITransferObserver>& se
 {
     hftp::ProxyInfo proxy;
     try {
-        proxy = ChooseProxy(request.url, options.proxyUse, options.proxy);
+        proxy = ChooseProxy(request.url, options.proxyUse, options.proxy, latch.InterruptionEvent());
     } catch (...) {
         // No transfer was started, so nothing was written.
         return DownloadEnd();
+    }
+    if (latch.IsInterrupted()) {
+        DownloadEnd end;
+        end.cancelled = true;
+        return end;
     }
     unsigned withoutProgress = 0;
     for (;;) {

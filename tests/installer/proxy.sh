@@ -8,10 +8,11 @@
 # only while it runs.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/../../scripts/env.sh"
+source "$HERE/ui.sh"
 source "$HERE/pattern.sh"
 WORK="$1"
 mkdir -p "$WORK"
+test_display "$WORK"
 wine_for "${CORVANE_TARGET:-amd64-unicode}"
 export WINEPREFIX
 STATE="$(dirname "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
@@ -33,6 +34,8 @@ reg export "$SETTINGS" "$(W settings.reg)" /y || true
 restore() {
   reg delete "$SETTINGS" /f || true
   [ -f "$WORK/settings.reg" ] && reg import "$(W settings.reg)" || true
+  # The display test_display started for a run of this test alone.
+  if [ -n "${UI_XVFB_PID:-}" ]; then end_wine "$WINE64_PREFIX" "$WINE32_PREFIX"; kill "$UI_XVFB_PID" 2>/dev/null || true; fi
 }
 trap restore EXIT
 
@@ -87,6 +90,10 @@ SCRIPT_CASES=(
   "script-proxy|$(get "http://scriptproxy.corvane.test:$PORT/bytes/9000" "$(W script-proxy.bin)")|OK|script-proxy.bin=9000|scriptproxy=1"
   "script-direct|$(get "$SERVER/bytes/7000?tag=scriptdirect" "$(W script-direct.bin)")|OK|script-direct.bin=7000|scriptdirect=0"
 )
+# A script that never returns: the download goes direct once discovery's own bound has passed.
+SPIN_CASES=(
+  "script-spins|Corvane::Download /SILENT /CONNECTTIMEOUT 5 /TIMEOUT 5 \"$SERVER/bytes/7000?tag=scriptspin\" \"$(W script-spin.bin)\" /END|OK|script-spin.bin=7000|scriptspin=0"
+)
 
 failed=0
 report() { # name ok message
@@ -134,4 +141,42 @@ set_proxy "$CLOSED_PROXY" "" ""
 run_cases unreachable "${UNREACHABLE_CASES[@]}"
 set_proxy "" "" "$SERVER/pac?proxy=$HTTP_PROXY"
 run_cases script "${SCRIPT_CASES[@]}"
+
+# The script that never returns, silently and in the popup, whose Cancel ends the wait for it.
+# Without a bound of its own the installer would run until the time limit; none of its helper
+# processes may be left behind.
+# helpers_left: how many rundll32 processes of this prefix run the plug-in.
+helpers_left() {
+  local pid count=0
+  for pid in $(pgrep -f -i '[r]undll32.*corvane' || true); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && count=$((count + 1))
+  done
+  echo "$count"
+}
+cancel_button() { click "$1" 296 198; }
+set_proxy "" "" "$SERVER/pac?spin=1"
+export INSTALLER_TIMEOUT=120
+run_cases spin "${SPIN_CASES[@]}"
+name=spin-cancel
+printf '!insertmacro Case %s\n%s\n!insertmacro Report\n' "$name" \
+  "Corvane::Download /CAPTION \"Spin\" \"$SERVER/slow/20000000/400000?tag=spincancel\" \"$(W spin-cancel.bin)\" /END" \
+  >"$WORK/$name.nsh"
+start_installer "$HERE/commands.nsi" "$WORK/$name" DLLDIR="$DLLDIR" CASES="$WORK/$name.nsh"
+window=""
+for i in $(seq 600); do
+  window="$(xdotool search --onlyvisible --name '^Spin$' 2>/dev/null | head -n 1)" || true
+  [ -n "$window" ] && break
+  sleep 0.2
+done
+[ -n "$window" ] && answer "$window" cancel_button
+finish_installer "$WORK/$name"
+got="$(sed -E "s/^$name ([^|]*)\\|.*/\\1/" <<<"$RESULT" | tr -d '\r')"
+if [ "$got" = Cancelled ] && file_ok spin-cancel.bin=absent && forwarded_ok spincancel=0; then
+  report "$name" yes "$got"
+else
+  report "$name" no "expected 'Cancelled', got '$got', window '${window:-never seen}'"
+fi
+unset INSTALLER_TIMEOUT
+left="$(helpers_left)"
+[ "$left" = 0 ] && report helpers-ended yes "none left" || report helpers-ended no "$left still run"
 exit "$failed"
