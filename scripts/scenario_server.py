@@ -19,7 +19,9 @@ Two more ports answer nothing at all; DIR/silent-ports lists them as "KIND PORT"
 A proxy to this server's own listeners (targets 127.0.0.1, localhost and names under corvane.test,
 all taken as 127.0.0.1; anything else is answered 403 and never looked up) listens on more ports, listed in DIR/proxy-ports as "KIND PORT" lines: `http`
 speaks plain HTTP to the client, `https` TLS with the `trusted` certificate, `basic` plain HTTP
-that answers 407 (Basic) to every request without the credentials corvane:proxy-secret. `closed`
+that answers 407 (Basic) to every request without the credentials corvane:proxy-secret,
+`https-basic` and `untrusted-basic` the same over TLS with the `trusted` and the `selfsigned`
+certificate. `closed`
 is a port that refuses every connection. The proxy forwards a request in absolute form (one per
 connection) and tunnels a CONNECT. PROXY_ADMITS decides whether a request may pass (to answer 407
 for proxy authentication, for instance). /forwarded?token=T answers how many requests the proxies
@@ -1048,6 +1050,8 @@ class Server:
             context.load_cert_chain(certificate, key)
             self.tls_listeners[kind] = (open_listener(), context)
         self.proxies["https"] = (open_listener(), self.tls_listeners["trusted"][1])
+        self.proxies["https-basic"] = (open_listener(), self.tls_listeners["trusted"][1])
+        self.proxies["untrusted-basic"] = (open_listener(), self.tls_listeners["selfsigned"][1])
 
     def publish(self):
         ports = "".join("%s %d\n" % (kind, listener.getsockname()[1])
@@ -1071,7 +1075,7 @@ class Server:
             threading.Thread(target=self.accept_all, args=(listener, context), daemon=True).start()
         threading.Thread(target=self.accept_all, args=(self.mute, None, swallow), daemon=True).start()
         for kind, (listener, context) in self.proxies.items():
-            admits = proxy_admits_basic if kind == "basic" else proxy_admits_all
+            admits = proxy_admits_basic if kind.endswith("basic") else proxy_admits_all
             serve = lambda sock, context, admits=admits: serve_proxy(sock, context, admits)
             threading.Thread(target=self.accept_all, args=(listener, context, serve), daemon=True).start()
         self.accept_all(self.listener, None)

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 #include <string>
 
+#include "hftp/ProxyInfo.h"
+
 namespace hftp {
 namespace detail {
 
@@ -28,7 +30,9 @@ public:
     // otherwise an HTTPS proxy), so a TLS session with it must be there to check. A refusal
     // sets `problem` to the system's error number for what is wrong, where it is one of these:
     // CRYPT_E_REVOKED, CERT_E_UNTRUSTEDROOT, CERT_E_EXPIRED, CERT_E_CN_NO_MATCH; otherwise 0.
-    static Verdict Check(CURL* handle, bool tls, const std::string& host, long& problem);
+    // Revocation lists are fetched through `proxy` (none when its host is empty), as the
+    // transfer's own requests go.
+    static Verdict Check(CURL* handle, bool tls, const std::string& host, const ProxyInfo& proxy, long& problem);
 };
 
 } // namespace detail

@@ -44,8 +44,26 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* body)
     return size * count;
 }
 
-// The body of a 200 answer from `url`, direct, before `end`; empty when there is none.
-std::string Fetch(const std::string& url, DWORD end)
+// Through the proxy, as the transfer's requests go; its credentials only where the transfer sends
+// them in the clear anyway.
+void UseProxy(CURL* easy, const ProxyInfo& proxy)
+{
+    if (proxy.host.empty()) {
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        return;
+    }
+    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.address.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROXYTYPE, static_cast<long>(proxy.type));
+    const bool tls = proxy.type == CURLPROXY_HTTPS || curl_strnequal(proxy.address.c_str(), "https://", 8);
+    if (tls || proxy.credentials.empty())
+        return;
+    curl_easy_setopt(easy, CURLOPT_PROXYUSERPWD, proxy.credentials.c_str());
+    if (proxy.authMethods)
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, proxy.authMethods);
+}
+
+// The body of a 200 answer from `url`, before `end`; empty when there is none.
+std::string Fetch(const std::string& url, DWORD end, const ProxyInfo& proxy)
 {
     // Differences of tick counts hold across the counter's wrap.
     const long milliseconds = static_cast<long>(end - GetTickCount());
@@ -54,7 +72,7 @@ std::string Fetch(const std::string& url, DWORD end)
         return std::string();
     std::string body;
     curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy.get(), CURLOPT_PROXY, "");
+    UseProxy(easy.get(), proxy);
     curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT_MS, milliseconds);
     curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, milliseconds);
     curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &Collect);
@@ -82,7 +100,7 @@ bool Lists(const std::string& list, const CERT_CONTEXT* certificate, const CERT_
 }
 
 // Whether a list at one of the http addresses `certificate` names, fetched before `end`, lists it.
-bool Listed(const CERT_CONTEXT* certificate, const CERT_CONTEXT* issuer, DWORD end)
+bool Listed(const CERT_CONTEXT* certificate, const CERT_CONTEXT* issuer, DWORD end, const ProxyInfo& proxy)
 {
     const CERT_INFO* info = certificate->pCertInfo;
     const CERT_EXTENSION* extension = CertFindExtension(szOID_CRL_DIST_POINTS, info->cExtension, info->rgExtension);
@@ -101,7 +119,7 @@ bool Listed(const CERT_CONTEXT* certificate, const CERT_CONTEXT* issuer, DWORD e
         for (DWORD j = 0; j < name.FullName.cAltEntry; ++j)
         {
             const std::string url = HttpAddress(name.FullName.rgAltEntry[j]);
-            if (!url.empty() && Lists(Fetch(url, end), certificate, issuer))
+            if (!url.empty() && Lists(Fetch(url, end, proxy), certificate, issuer))
                 return true;
         }
     }
@@ -110,14 +128,15 @@ bool Listed(const CERT_CONTEXT* certificate, const CERT_CONTEXT* issuer, DWORD e
 
 } // namespace
 
-bool PeerCertificateCheckRevocation::Revoked(const CERT_CHAIN_CONTEXT* chain, long milliseconds)
+bool PeerCertificateCheckRevocation::Revoked(const CERT_CHAIN_CONTEXT* chain, long milliseconds,
+                                             const ProxyInfo& proxy)
 {
     const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
     for (DWORD i = 0; i < chain->cChain; ++i)
     {
         const CERT_SIMPLE_CHAIN& path = *chain->rgpChain[i];
         for (DWORD j = 0; j + 1 < path.cElement; ++j)
-            if (Listed(path.rgpElement[j]->pCertContext, path.rgpElement[j + 1]->pCertContext, end))
+            if (Listed(path.rgpElement[j]->pCertContext, path.rgpElement[j + 1]->pCertContext, end, proxy))
                 return true;
     }
     return false;

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <wincrypt.h>
 
+#include "hftp/ProxyInfo.h"
+
 namespace hftp {
 namespace detail {
 
@@ -16,8 +18,10 @@ class PeerCertificateCheckRevocation
 public:
     // A list that a certificate's issuer signed, fetched over http from an address the
     // certificate names, lists it. All lists together get `milliseconds`; a list that cannot be
-    // had within that time, or not at all, lists nothing.
-    static bool Revoked(const CERT_CHAIN_CONTEXT* chain, long milliseconds);
+    // had within that time, or not at all, lists nothing. The lists are fetched through `proxy`
+    // (direct when its host is empty); its credentials go only to a plain HTTP proxy, to which
+    // the transfer sends them anyway, never over a TLS connection to a proxy nobody checked.
+    static bool Revoked(const CERT_CHAIN_CONTEXT* chain, long milliseconds, const ProxyInfo& proxy);
 };
 
 } // namespace detail

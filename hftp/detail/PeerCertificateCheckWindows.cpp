@@ -126,7 +126,7 @@ PeerCertificateCheck::Verdict Refuse(long& problem, long why)
 } // namespace
 
 PeerCertificateCheck::Verdict PeerCertificateCheck::Check(CURL* handle, bool tls, const std::string& host,
-                                                          long& problem)
+                                                          const ProxyInfo& proxy, long& problem)
 {
     problem = 0;
     if (!tls)
@@ -149,7 +149,7 @@ PeerCertificateCheck::Verdict PeerCertificateCheck::Check(CURL* handle, bool tls
     if (!PeerCertificateCheckRules::Admit(chain.get(), name))
         return Refused;
     // Last: the lists are fetched only for a chain that passes everything else.
-    if (PeerCertificateCheckRevocation::Revoked(chain.get(), RevocationMilliseconds))
+    if (PeerCertificateCheckRevocation::Revoked(chain.get(), RevocationMilliseconds, proxy))
         return Refuse(problem, CRYPT_E_REVOKED);
     return Trusted;
 }

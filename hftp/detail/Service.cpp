@@ -400,7 +400,7 @@ bool Service::AcceptRequest()
     secureChain = secureChain || hop.secure;
     // Over plain HTTP the only TLS peer there can be is an HTTPS proxy.
     const bool tls = hop.secure || IsTlsProxy();
-    if (PeerCertificateCheck::Check(handle.get(), tls, hop.secure ? hop.host : proxy.host, peerProblem)
+    if (PeerCertificateCheck::Check(handle.get(), tls, hop.secure ? hop.host : proxy.host, proxy, peerProblem)
         != PeerCertificateCheck::Refused)
         return true;
     peerRefused = true;

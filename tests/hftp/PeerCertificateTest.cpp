@@ -1,10 +1,15 @@
 // HTTPS servers are trusted only with a certificate of a trusted root for the host being fetched.
 // On Windows the test root is trusted in the wine prefix; natively libcurl is pointed at it.
 #include "hftp/EventCode.h"
+#include "hftp/ProxyCertificate.h"
 #include "tests/hftp/EngineTest.h"
 #include "tests/support/TestServer.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cctype>
 #include <cstdio>
@@ -317,6 +322,44 @@ TEST(PeerCertificate, ThroughProxiesEachPeerIsCheckedAgainstItsOwnName)
         EXPECT_EQ(hftp::AccessDenied, events[0].code);
         EXPECT_TRUE(observer->body.empty());
         EXPECT_EQ(0, TimesSeen(token));
+    }
+}
+
+// An HTTPS proxy's own certificate, checked by a handshake of its own before a tunnel's request
+// (which carries the proxy's credentials) could go to it; a plain proxy has none to check.
+TEST(PeerCertificate, ProxyCertificateIsCheckedByAHandshakeOfItsOwn)
+{
+    struct Case
+    {
+        std::string address;
+        hftp::ProxyCertificate verdict;
+        long problem;
+    };
+    const std::string closed = "https://localhost:" + std::to_string(ClosedPort());
+    const std::string selfSigned = ProxyServerAddress("untrusted-basic");
+    const std::string untrusted = "https://localhost" + selfSigned.substr(selfSigned.rfind(':'));
+    const Case cases[] = {
+        {ProxyServerAddress("https", "localhost"), hftp::ProxyCertificate::Trusted, 0},
+        {ProxyServerAddress("http"), hftp::ProxyCertificate::NotTls, 0},
+        {closed, hftp::ProxyCertificate::Unreachable, 0},
+#ifdef _WIN32
+        // Natively libcurl refuses them in the handshake, without saying why.
+        {ProxyServerAddress("https", "127.0.0.1"), hftp::ProxyCertificate::Refused, CERT_E_CN_NO_MATCH},
+        {untrusted, hftp::ProxyCertificate::Refused, CERT_E_UNTRUSTEDROOT},
+#else
+        {ProxyServerAddress("https", "127.0.0.1"), hftp::ProxyCertificate::Refused, 0},
+#endif
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.address);
+        hftp::ProxyInfo proxy;
+        proxy.type = c.address.compare(0, 6, "https:") == 0 ? CURLPROXY_HTTPS : CURLPROXY_HTTP;
+        proxy.host = c.address.substr(c.address.find("//") + 2, c.address.rfind(':') - c.address.find("//") - 2);
+        proxy.address = c.address;
+        long problem = -1;
+        EXPECT_EQ(c.verdict, hftp::CheckProxyCertificate(proxy, 10, problem));
+        EXPECT_EQ(c.problem, problem);
     }
 }
 

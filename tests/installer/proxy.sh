@@ -23,6 +23,8 @@ listed() { awk -v kind="$2" '$1 == kind { print $2 }' "$STATE/$1"; }
 HTTP_PROXY="127.0.0.1:$(listed proxy-ports http)"
 BASIC_PROXY="127.0.0.1:$(listed proxy-ports basic)"
 CLOSED_PROXY="127.0.0.1:$(listed proxy-ports closed)"
+TLS_BASIC_PROXY="localhost:$(listed proxy-ports https-basic)"
+UNTRUSTED_BASIC_PROXY="localhost:$(listed proxy-ports untrusted-basic)"
 TRUSTED="$(listed tls-ports trusted)"
 W() { winpath "$WORK/$1"; }
 
@@ -74,6 +76,9 @@ FIXED_CASES=(
   "given-basic-tunnel|Corvane::Download /SILENT /PROXY \"http://corvane:proxy-secret@$BASIC_PROXY\" \"https://localhost:$TRUSTED/bytes/30000\" \"$(W given-tunnel.bin)\" /END|OK|given-tunnel.bin=30000|"
   "given-wrong-password|Corvane::Download /SILENT /PROXY \"http://corvane:wrong@$BASIC_PROXY\" \"http://givenwrong.corvane.test:$PORT/bytes/10\" \"$(W given-wrong.bin)\" /END|Proxy authentication required|given-wrong.bin=absent|givenwrong=0"
   "given-no-password-tunnel|Corvane::Download /SILENT /PROXY \"$BASIC_PROXY\" \"https://localhost:$TRUSTED/bytes/10\" \"$(W given-none.bin)\" /END|Proxy authentication required|given-none.bin=absent|"
+  "given-tls-tunnel|Corvane::Download /SILENT /PROXY \"https://corvane:proxy-secret@$TLS_BASIC_PROXY\" \"https://localhost:$TRUSTED/bytes/30000\" \"$(W given-tls.bin)\" /END|OK|given-tls.bin=30000|"
+  "given-untrusted-tunnel|Corvane::Download /SILENT /PROXY \"https://corvane:proxy-secret@$UNTRUSTED_BASIC_PROXY\" \"https://untrustedtunnel.corvane.test:$TRUSTED/bytes/10\" \"$(W given-untrusted.bin)\" /END|Certificate refused: untrusted|given-untrusted.bin=absent|untrustedtunnel=0"
+  "given-untrusted-plain|Corvane::Download /SILENT /PROXY \"https://corvane:proxy-secret@$UNTRUSTED_BASIC_PROXY\" \"http://untrustedplain.corvane.test:$PORT/bytes/10\" \"$(W given-untrusted-plain.bin)\" /END|Certificate refused: untrusted|given-untrusted-plain.bin=absent|untrustedplain=0"
   "given-refused|Corvane::Download /SILENT /PROXY \"http://$CLOSED_PROXY\" \"$SERVER/bytes/10?tag=givenrefused\" \"$(W given-refused.bin)\" /END|Proxy refused connection|given-refused.bin=absent|givenrefused=0"
   "given-bad|Corvane::Download /SILENT /PROXY \"ftp://corvane:secret@$HTTP_PROXY\" \"$SERVER/bytes/10\" \"$(W given-bad.bin)\" /END|Bad arguments: /PROXY needs an http://, https:// or socks5:// address|given-bad.bin=absent|"
 )
