@@ -34,7 +34,9 @@ std::string ProxyOrigin(const ProxyInfo& proxy)
     const std::unique_ptr<CURLU, UrlRelease> url(curl_url());
     char* host = nullptr;
     char* port = nullptr;
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, proxy.address.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+    if (!url ||
+        curl_url_set(url.get(), CURLUPART_URL, proxy.address.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+            CURLUE_OK ||
         curl_url_set(url.get(), CURLUPART_SCHEME, "https", 0) != CURLUE_OK ||
         curl_url_get(url.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK ||
         curl_url_get(url.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) != CURLUE_OK) {
@@ -62,7 +64,8 @@ int LookAtSession(void* data, char*, char*, int, int)
 {
     Probe& probe = *static_cast<Probe*>(data);
     probe.reached = true;
-    probe.verdict = detail::PeerCertificateCheck::Check(probe.handle, true, probe.proxy.host, probe.proxy, probe.problem);
+    probe.verdict =
+        detail::PeerCertificateCheck::Check(probe.handle, true, probe.proxy.host, probe.proxy, probe.problem);
     return CURL_PREREQFUNC_ABORT;
 }
 

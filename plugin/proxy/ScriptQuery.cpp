@@ -101,7 +101,8 @@ bool ReadWaiting(HANDLE from, std::wstring& text)
 std::wstring ModulePath()
 {
     HMODULE module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             reinterpret_cast<LPCWSTR>(&AskScriptApart), &module))
         return std::wstring();
     std::vector<wchar_t> path(MAX_PATH);
@@ -133,7 +134,8 @@ Handle KillingJob()
     Handle job(CreateJobObjectW(nullptr, nullptr));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (job && !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits)))
+    if (job &&
+        !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits)))
         job.reset();
     return job;
 }
@@ -207,8 +209,8 @@ ScriptAnswer::Kind AwaitHelper(const Helper& helper, HANDLE cancel, unsigned mil
 
 bool AskScript(const std::wstring& url, bool detect, const std::wstring& script, std::wstring& list)
 {
-    HINTERNET session =
-        WinHttpOpen(L"Corvane", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    HINTERNET session = WinHttpOpen(L"Corvane", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                    WINHTTP_NO_PROXY_BYPASS, 0);
     if (!session)
         return false;
     WinHttpSetTimeouts(session, ScriptStepTimeout, ScriptStepTimeout, ScriptStepTimeout, ScriptStepTimeout);

@@ -15,14 +15,14 @@ TEST(ProxyChoiceTest, DirectOrTheScriptsProxy)
     const std::wstring url = L"http://example.org/file.bin";
     const std::wstring given = L"http://user:secret@proxy.example:3128";
 
-    EXPECT_EQ("", ChooseProxy(url, ProxyUse::Direct, given).host);
+    EXPECT_EQ("", ChooseProxy(url, ProxyUse::Direct, given, nullptr).host);
 
-    const hftp::ProxyInfo proxy = ChooseProxy(url, ProxyUse::Given, given);
+    const hftp::ProxyInfo proxy = ChooseProxy(url, ProxyUse::Given, given, nullptr);
     EXPECT_EQ("proxy.example", proxy.host);
     EXPECT_EQ("http://proxy.example:3128", proxy.address);
     EXPECT_EQ("user:secret", proxy.credentials);
 
-    EXPECT_EQ("", ChooseProxy(url, ProxyUse::Given, L"").host) << "an empty address is no proxy";
+    EXPECT_EQ("", ChooseProxy(url, ProxyUse::Given, L"", nullptr).host) << "an empty address is no proxy";
 }
 
 } // namespace
