@@ -36,7 +36,6 @@ bool IsRetryable(const DownloadEnd& end)
 ResumingDownload::ResumingDownload(const DownloadRequest& request, const DownloadOptions& options)
     : request(request),
       options(options),
-      scriptHeaders(options.headers.size()),
       part(request.path, options.digestAlgorithm.c_str(), options.digest)
 {
 }
@@ -92,12 +91,12 @@ DownloadEnd ResumingDownload::Attempt(const boost::shared_ptr<ITransferObserver>
 // Without a validator the rest could belong to another version: the whole body is asked for.
 void ResumingDownload::AskForRest()
 {
-    options.headers.resize(scriptHeaders);
+    options.attemptLines.clear();
     const std::string& validator = part.Validator();
     if (part.Size() == 0 || validator.empty())
         return;
-    options.headers.push_back(L"Range: bytes=" + NumberText(part.Size()) + L"-");
-    options.headers.push_back(L"If-Range: " + std::wstring(validator.begin(), validator.end()));
+    options.attemptLines.push_back(L"Range: bytes=" + NumberText(part.Size()) + L"-");
+    options.attemptLines.push_back(L"If-Range: " + std::wstring(validator.begin(), validator.end()));
 }
 
 // An attempt that made progress is followed at once; one that did not after a pause.

@@ -74,9 +74,8 @@ private:
     void FailWriting();
 
     const DownloadRequest& request;
-    // The command's options; each attempt adds its own request lines after the script's.
+    // The command's options; each attempt adds its own request lines.
     DownloadOptions options;
-    const std::size_t scriptHeaders;
     PartFile part;
     ResponseHead head;
     OutcomeLatch latch;

@@ -65,6 +65,17 @@ TEST(DownloadReasonTest, EveryEndHasItsWords)
         EXPECT_EQ(c.words, DescribeDownloadEnd(c.end));
 }
 
+// A failure names its address, without the credentials in it.
+TEST(DownloadReasonTest, FailureNamesItsAddress)
+{
+    SessionResult result;
+    result.end.outcome.eventCode = hftp::OtherError;
+    result.end.outcome.httpCode = 404;
+    result.end.outcome.curlCode = CURLE_HTTP_RETURNED_ERROR;
+    result.failedUrl = L"http://alice:S3cret@host/a.bin";
+    EXPECT_EQ(L"HTTP 404 (http://host/a.bin)", DescribeSessionResult(result));
+}
+
 // A proxy's 407, also to a tunnel, and a proxy that refuses the connection have words of their
 // own; the same ends without a proxy are the server's.
 TEST(DownloadReasonTest, ProxyEnds)
