@@ -90,7 +90,8 @@ bool BodyWriter::MoveTo(const std::wstring& path)
     rename->ReplaceIfExists = TRUE;
     rename->RootDirectory = nullptr;
     rename->FileNameLength = written * sizeof(wchar_t);
-    return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(record.size())) || Fail();
+    return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(record.size())) ||
+           Fail();
 }
 
 void BodyWriter::Delete()

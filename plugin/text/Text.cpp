@@ -50,7 +50,8 @@ std::wstring WithoutUserInfo(const std::wstring& address)
     const std::wstring::size_type scheme = address.find(L"://");
     const std::wstring::size_type firstDelimiter = address.find_first_of(L"/?#");
     // A "://" in the path or the query is no scheme's.
-    const std::wstring::size_type start = scheme != std::wstring::npos && firstDelimiter == scheme + 1 ? scheme + 3 : 0;
+    const std::wstring::size_type start =
+        scheme != std::wstring::npos && firstDelimiter == scheme + 1 ? scheme + 3 : 0;
     const std::wstring::size_type end = std::min(address.find_first_of(L"/?#", start), address.size());
     const std::wstring::size_type at = address.find_last_of(L'@', end == 0 ? 0 : end - 1);
     if (at == std::wstring::npos || at < start || at >= end)

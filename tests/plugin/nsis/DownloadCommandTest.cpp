@@ -29,8 +29,8 @@ TEST(DownloadCommandTest, OptionsAndPairs)
 
     // Options take their values before the end is looked for.
     DownloadCommand ended;
-    ASSERT_EQ(L"", ParseDownloadCommand({L"/TEXT", L"/end", L"/CAPTION", L"/END", L"http://a/", L"C:\\f", L"/END"},
-                                        ended));
+    ASSERT_EQ(L"", ParseDownloadCommand(
+                       {L"/TEXT", L"/end", L"/CAPTION", L"/END", L"http://a/", L"C:\\f", L"/END"}, ended));
     EXPECT_EQ(L"/end", ended.text);
     EXPECT_EQ(L"/END", ended.caption);
     EXPECT_EQ(1u, ended.requests.size());
