@@ -59,7 +59,7 @@ SILENT_CASES=(
   "bad-no-file|Corvane::Download \"$SERVER/bytes/10\" /END|Bad arguments: no FILE after $SERVER/bytes/10|marker,|unloaded|"
   "bad-no-pair|Corvane::Download /TEXT hello /END|Bad arguments: no URL and FILE|marker,|unloaded|"
   "bad-option|Corvane::Download /BOGUS \"$SERVER/bytes/10\" \"$(W s-bogus.bin)\" /END|Bad arguments: unknown option /BOGUS|marker,|unloaded|s-bogus.bin=absent"
-  "bad-value|Corvane::Download \"$SERVER/bytes/10\" \"$(W s-value.bin)\" /CAPTION /END|Bad arguments: no /END|/CAPTION,/END,$SERVER/bytes/10,$(W s-value.bin),marker,|unloaded|s-value.bin=absent"
+  "bad-value|Corvane::Download \"$SERVER/bytes/10\" \"$(W s-value.bin)\" /CAPTION /END|Bad arguments: no /END|$SERVER/bytes/10,$(W s-value.bin),/CAPTION,/END,marker,|unloaded|s-value.bin=absent"
   "bad-empty-url|Corvane::Download \"\" \"$(W s-empty.bin)\" /END|Bad arguments: empty URL|marker,|unloaded|"
 )
 
