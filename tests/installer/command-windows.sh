@@ -4,24 +4,19 @@
 # installer's own page; no window at all in a silent install. QUICK runs the first case only.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/ui.sh"
-source "$HERE/pattern.sh"
+source "$HERE/prelude.sh"
 WORK="$1"
 mkdir -p "$WORK"
 # The ANSI build shares the core with the Unicode ones: its installers prove the strings' way in
 # and out.
 [ "${CORVANE_TARGET:-}" = x86-ansi ] && QUICK=1
 test_display "$WORK"
-SERVER="http://127.0.0.1:$(cat "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
+uses_server
 DLLDIR="$(dirname "${CORVANE_DLL:?}")"
 # 20 MB at 400 KB/s: long enough to act on the window while it downloads.
 SLOW="$SERVER/slow/20000000/400000"
 # The installer's own window while its InstFiles page runs (NSIS adds the page's subcaption).
 INSTALLER_CAPTION="Corvane Commands Setup: Installing"
-failed=0
-report() { # name ok message
-  if [ "$2" = yes ]; then echo "$1: $3"; else echo "$1: FAILED: $3"; failed=1; fi
-}
 
 # start_case NAME COMMAND: runs an installer with its own window that runs the one command.
 start_case() {
@@ -35,17 +30,6 @@ result_of() {
   RESULT="$(sed -E "s/^$1 ([^|]*)\\|.*/\\1/" <<<"$RESULT" | tr -d '\r')"
 }
 
-# wait_title TITLE: the id of the visible window of that caption, within two minutes.
-wait_title() {
-  local i window
-  for i in $(seq 600); do
-    window="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)" || true
-    [ -n "$window" ] && { echo "$window"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
-
 # The Cancel button's centre in dialog units.
 cancel_button() { click "$1" 296 198; }
 close_button() { close_box "$1"; }
@@ -56,7 +40,7 @@ cancel_case() { # NAME ACTION
   rm -f "$WORK/$name.bin"
   start_case "$name" "Corvane::Download /CAPTION \"$title\" \"$SLOW\" \"$(winpath "$WORK/$name.bin")\" /END"
   local window
-  window="$(wait_title "$title")" || true
+  window="$(wait_window "$title")" || true
   [ -n "$window" ] && answer "$window" "$action"
   result_of "$name"
   if [ "$RESULT" = Cancelled ] && [ ! -e "$WORK/$name.bin" ]; then
@@ -83,7 +67,7 @@ open(sys.argv[1], "wb").write(head + info + pixels)
 PY
 name=look
 start_case "$name" "Corvane::Download /CAPTION \"Corvane Look\" /TEXT \"Got @RECEIVED@ of @TOTAL@ (@PERCENT@%) for @FILE@ from @URL@\" /BANNERIMAGE \"$(winpath "$WORK/banner.bmp")\" /CANCELTEXT \"Stop it\" \"$SLOW\" \"$(winpath "$WORK/look.bin")\" /END"
-window="$(wait_title "Corvane Look")" || true
+window="$(wait_window "Corvane Look")" || true
 texts=""
 for i in $(seq 50); do
   texts="$(window_texts "Corvane Look" 2>/dev/null || true)"
@@ -104,7 +88,7 @@ fi
 # /PAGE: the installer's status line and bar follow the download, then the result comes.
 name=page
 start_case "$name" "Corvane::Download /PAGE /TEXT \"Page @PERCENT@%\" \"$SERVER/slow/6000000/1000000\" \"$(winpath "$WORK/page.bin")\" /END"
-wait_title "$INSTALLER_CAPTION" >/dev/null || true
+wait_window "$INSTALLER_CAPTION" >/dev/null || true
 seen=""
 for i in $(seq 100); do
   texts="$(window_texts "$INSTALLER_CAPTION" 2>/dev/null || true)"
