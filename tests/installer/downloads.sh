@@ -145,9 +145,10 @@ else
  window '${window:-never seen}', installer ended after $((SECONDS - started)) s"
 fi
 
-# A slow download, meanwhile the user tries every way to close the window.
+# A slow download, meanwhile the user tries every way to close the window; it ends once they are
+# done.
 size=3000000
-start_installer "$HERE/download.nsi" "$WORK/unclosable" URL="$SERVER/slow/$size/400000" \
+start_installer "$HERE/download.nsi" "$WORK/unclosable" URL="$(held unclosable $size 20000)" \
   TARGET="$(winpath "$WORK/unclosable.bin")"
 window="$(wait_window)" || true
 if [ -n "$window" ]; then
@@ -158,6 +159,7 @@ if [ -n "$window" ]; then
   screenshot "$window" "$WORK/progress-window"
   still_open="$(xdotool search --onlyvisible --name "^$TITLE\$" | head -n 1)" || true
 fi
+release unclosable
 finish_installer "$WORK/unclosable"
 if [ -n "$window" ] && [ -n "$still_open" ] && [ "$RESULT" = 1 ] && pattern_ok "$WORK/unclosable.bin" "$size"; then
   report unclosable yes "stayed open, then 1"

@@ -33,6 +33,12 @@ silent_port() {
   echo "${port:?no silent port $1}"
 }
 
+# held NAME SIZE RATE: SIZE bytes at RATE bytes per second, the rest at once after release NAME. A
+# test that acts on a window during a download holds it open this way for as long as its actions
+# take on a busy machine, and no longer.
+held() { echo "$SERVER/slow/$2/$3?until=${CORVANE_TARGET:-}-$$-$1"; }
+release() { curl -s "$SERVER/release/${CORVANE_TARGET:-}-$$-$1" >/dev/null || true; }
+
 # A port nothing listens on: one the system just handed out and took back.
 closed_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
