@@ -74,9 +74,15 @@ check_dlls() {
 
 # Each fuzz target over its saved corpus, so that a fixed crash stays fixed, then briefly on.
 run_fuzz() {
+  local status=0
+  "$HERE/fuzz.sh" --regress >"$LOGS/fuzz.log" 2>&1 || status=$?
+  echo "$status" >"$LOGS/fuzz.status"
+}
+
+report_fuzz() {
   echo "== fuzz"
-  local log="$LOGS/fuzz.log" status=0
-  "$HERE/fuzz.sh" --regress >"$log" 2>&1 || status=$?
+  local log="$LOGS/fuzz.log" status
+  status="$(cat "$LOGS/fuzz.status" 2>/dev/null || echo 1)"
   grep -E '^fuzz ' "$log"
   local ok bad
   ok="$(grep -cE '^fuzz .*: ok' "$log")"
@@ -103,22 +109,29 @@ run_package() {
   fi
 }
 
-for f in native native-tsan; do
+# The parts share no state (each flavour its own build, server, wine prefix and display), and
+# much of their time is spent waiting on servers, timers and wine: they run side by side, and are
+# reported in the order of the list. The 32-bit suites get a display of their own.
+pids=()
+for f in native native-tsan win64; do
   named "$f" || continue
-  run_ctest "$f"; report_ctest "$f"
+  run_ctest "$f" &
+  pids+=($!)
 done
-# The 32-bit suites, slower under emulation, run next to the 64-bit ones: their own wine prefix
-# and their own display.
 if named win32; then
   (
     source "$HERE/display.sh"
     start_display && trap 'end_wine "$WINE32_PREFIX"; stop_display' EXIT && run_ctest win32
   ) &
-  win32=$!
+  pids+=($!)
 fi
-if named win64; then run_ctest win64; report_ctest win64; fi
-if named win32; then wait "$win32"; report_ctest win32; fi
-named fuzz && run_fuzz
+if named fuzz; then run_fuzz & pids+=($!); fi
+for pid in "${pids[@]}"; do wait "$pid"; done
+for f in "${CORVANE_FLAVOURS[@]}"; do
+  named "$f" && report_ctest "$f"
+done
+named fuzz && report_fuzz
+# The package runs the shipped DLLs in both prefixes on a display of its own, after the suites.
 if named package; then check_dlls; run_package; fi
 line=""
 for part in "${SUMMARY[@]}"; do line+="$part; "; done
