@@ -152,11 +152,12 @@ start_installer "$HERE/download.nsi" "$WORK/unclosable" URL="$(held unclosable $
   TARGET="$(winpath "$WORK/unclosable.bin")"
 window="$(wait_window)" || true
 if [ -n "$window" ]; then
-  python3 "$HERE/x11-close.py" "$window"
-  close_box "$window"
-  key "$window" alt+F4
-  key "$window" Escape
-  screenshot "$window" "$WORK/progress-window"
+  # An action that meets no window fails the case below, not the script here.
+  python3 "$HERE/x11-close.py" "$window" || true
+  close_box "$window" || true
+  key "$window" alt+F4 || true
+  key "$window" Escape || true
+  screenshot "$window" "$WORK/progress-window" || true
   still_open="$(xdotool search --onlyvisible --name "^$TITLE\$" | head -n 1)" || true
 fi
 release unclosable
