@@ -35,7 +35,10 @@ passed on whose request line holds T (the body is the count and a line end).
   /drop/N/M                 announces N bytes, sends M, then closes
   /stall/S                  headers announcing 100 bytes, then S seconds of silence, then close
                             (length=N announces N bytes, body=K sends the first K of them first)
-  /slow/N/RATE              N bytes at RATE bytes per second
+  /slow/N/RATE              N bytes at RATE bytes per second (until=ID: the rest at once as soon
+                            as /release/ID was asked, so a test acting on a client's window holds
+                            the transfer open for as long as its actions take)
+  /release/ID               ends the slow pace of /slow/...?until=ID, before or during it
   /pause/N/S?at=K           N bytes with Content-Length: the first K (default N/2), S seconds of
                             silence, then the rest
   /header?line=Name:%20v    each `line` is added as a raw response header line; body "ok"
@@ -461,7 +464,11 @@ def scenario_slow(request, reply):
     piece = max(1, min(rate // 20, 64 * 1024))
     start = time.monotonic()
     sent = 0
+    until = request.query_value("until")
     while sent < count:
+        if until is not None and released(until):
+            reply.pattern(count - sent, sent)
+            break
         size = min(piece, count - sent)
         reply.pattern(size, sent)
         sent += size
@@ -480,6 +487,21 @@ def scenario_pause(request, reply):
     time.sleep(seconds)
     reply.pattern(count - at, at)
     return KEEP
+
+
+RELEASED = set()
+RELEASE_LOCK = threading.Lock()
+
+
+def released(key):
+    with RELEASE_LOCK:
+        return key in RELEASED
+
+
+def scenario_release(request, reply):
+    with RELEASE_LOCK:
+        RELEASED.add(request.segments[1] if len(request.segments) > 1 else "")
+    return reply.simple(200, b"released\n")
 
 
 RESUME_ATTEMPTS = collections.Counter()
@@ -770,6 +792,7 @@ SCENARIOS = {
     "drop": scenario_drop,
     "stall": scenario_stall,
     "slow": scenario_slow,
+    "release": scenario_release,
     "pause": scenario_pause,
     "sent": scenario_sent,
     "header": scenario_header,

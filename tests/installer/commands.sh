@@ -4,28 +4,17 @@
 # after the call, and the files exact or absent. QUICK runs one case per command.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/ui.sh"
-source "$HERE/pattern.sh"
+source "$HERE/prelude.sh"
 WORK="$1"
 mkdir -p "$WORK"
 # The ANSI build shares the core with the Unicode ones: its installers prove the strings' way in
 # and out.
 [ "${CORVANE_TARGET:-}" = x86-ansi ] && QUICK=1
 test_display "$WORK"
-SERVER="http://127.0.0.1:$(cat "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
+uses_server
 DLLDIR="$(dirname "${CORVANE_DLL:?}")"
 W() { winpath "$WORK/$1"; }
-# tls KIND PATH: PATH on the scenario server's HTTPS listener with that kind of certificate.
-tls() {
-  echo "https://localhost:$(awk -v kind="$1" '$1 == kind { print $2 }' "$(dirname "$CORVANE_SERVER_FILE")/tls-ports")$2"
-}
-# silent KIND: the port of the scenario server's listener that answers nothing in that way.
-silent() {
-  awk -v kind="$1" '$1 == kind { print $2 }' "$(dirname "$CORVANE_SERVER_FILE")/silent-ports"
-}
-# A port nothing listens on: one the system just handed out and took back.
-CLOSED_PORT="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-escaped() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
+CLOSED_PORT="$(closed_port)"
 
 # NAME|COMMAND LINE|EXPECTED LINE|FILES: FILES are NAME=SIZE (the server's pattern), NAME=absent,
 # NAME~REGEX (a line of the file matches) or NAME!REGEX (none does).
@@ -52,7 +41,7 @@ SILENT_CASES=(
   "download-user-agent|Corvane::Download \"$SERVER/echo\" \"$(W s-agent.bin)\" /END|OK|marker,|unloaded|s-agent.bin~^User-Agent:[[:space:]]Corvane/[0-9]+[.][0-9]+"
   "http-no-user-agent|Corvane::HTTPDownload \"$SERVER/echo\" \"$(W s-http-echo.bin)\"|1|marker,|unloaded|s-http-echo.bin!^User-Agent:"
   "download-stall-limit|Corvane::Download /TIMEOUT 2 \"$SERVER/stall/30?length=1000\" \"$(W s-stall-limit.bin)\" /END|Timed out|marker,|unloaded|s-stall-limit.bin=absent"
-  "download-connect-limit|Corvane::Download /CONNECTTIMEOUT 1 \"http://127.0.0.1:$(silent unanswered)/bytes/10\" \"$(W s-connect.bin)\" /END|Timed out|marker,|unloaded|s-connect.bin=absent"
+  "download-connect-limit|Corvane::Download /CONNECTTIMEOUT 1 \"http://127.0.0.1:$(silent_port unanswered)/bytes/10\" \"$(W s-connect.bin)\" /END|Timed out|marker,|unloaded|s-connect.bin=absent"
   "bad-seconds|Corvane::Download /TIMEOUT 0 \"$SERVER/bytes/10\" \"$(W s-seconds.bin)\" /END|Bad arguments: /TIMEOUT needs seconds, 1 to 86400|marker,|unloaded|s-seconds.bin=absent"
   "download-cannot-write|Corvane::Download \"$SERVER/bytes/100\" \"$(W missing/s.bin)\" /END|Cannot write file|marker,|unloaded|"
   "bad-no-end|Corvane::Download \"$SERVER/bytes/10\" \"$(W s-no-end.bin)\"|Bad arguments: no /END|$SERVER/bytes/10,$(W s-no-end.bin),marker,|unloaded|s-no-end.bin=absent"
@@ -116,10 +105,6 @@ WINDOW_CASES=(
   "w-download-404|Corvane::Download /NOCANCEL /NOBANNERIMAGE \"$SERVER/status/404\" \"$(W w-404.bin)\" /END|HTTP 404|marker,|unloaded|w-404.bin=absent"
 )
 
-failed=0
-report() { # name ok message
-  if [ "$2" = yes ]; then echo "$1: $3"; else echo "$1: FAILED: $3"; failed=1; fi
-}
 
 # sampled_pattern_ok FILE SIZE: a file too large to read whole has SIZE bytes and the pattern in 64 KiB
 # at its start, around every 4 GiB mark and at its end; it is deleted afterwards.
