@@ -21,7 +21,7 @@ PACKAGES=(
 # What the tests, the native builds, the benchmarks and the fuzz targets need besides.
 DEVELOPMENT_PACKAGES=(
   g++ libcurl4-openssl-dev libboost-thread-dev libboost-system-dev libboost-date-time-dev
-  googletest clang libclang-rt-14-dev
+  googletest clang libclang-rt-14-dev clang-format
 )
 
 # needs PATTERN: whether a flavour named matches the pattern.

@@ -109,6 +109,16 @@ run_package() {
   fi
 }
 
+# The tree's own rules: includes between the plug-in's rooms point down, and every file is in the
+# tree's one style.
+run_checks() {
+  echo "== checks"
+  local ok=0 bad=0
+  if python3 "$HERE/check-layers.py"; then ok=$((ok + 1)); else bad=$((bad + 1)); fi
+  if "$HERE/format.sh" --check; then ok=$((ok + 1)); else bad=$((bad + 1)); fi
+  record checks "$ok" "$bad"
+}
+
 # The parts share no state (each flavour its own build, server, wine prefix and display), and
 # much of their time is spent waiting on servers, timers and wine: they run side by side, and are
 # reported in the order of the list. The 32-bit suites get a display of their own.
@@ -131,6 +141,7 @@ for f in "${CORVANE_FLAVOURS[@]}"; do
   named "$f" && report_ctest "$f"
 done
 named fuzz && report_fuzz
+named checks && run_checks
 # The package runs the shipped DLLs in both prefixes on a display of its own, after the suites.
 if named package; then check_dlls; run_package; fi
 line=""
