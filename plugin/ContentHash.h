@@ -36,6 +36,3 @@ private:
     BCRYPT_HASH_HANDLE hash;
     bool failed;
 };
-
-// Reads `text` as hex digits (any case) into bytes; false unless it holds exactly `length` bytes.
-bool ReadHexDigest(const std::wstring& text, std::size_t length, std::vector<unsigned char>& bytes);

@@ -1,6 +1,6 @@
 #include "plugin/DownloadCommand.h"
 
-#include "plugin/ContentHash.h"
+#include "plugin/HexDigest.h"
 #include "plugin/DownloadReason.h"
 #include "plugin/ProxyAddress.h"
 #include "plugin/Text.h"
