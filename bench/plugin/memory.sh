@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # For each Windows target built: what each call of a command leaves in the installer's memory.
 # One installer runs the same small download CALLS times, one command each (NSIS loads and
-# unloads the DLL around every call), and records its working set after each: the growth a
-# call is the slope of a least-squares line through the calls after the first WARMUP. The
-# reference is the plainest libcurl plug-in command (bench/plugin/PlainPlugin.cpp): libcurl
-# started at load and cleaned up at unload, a thread per call. The figures: what a Download
-# /SILENT call and an HTTPDownload call through System::Call ?cu leave beyond what the plain
-# call leaves, in KiB a call. A run in which a call failed prints no figure and fails.
+# unloads the DLL around every call), and records after each the bytes in use on its heaps
+# (bench/plugin/MemoryProbe.c) and its working set: the growth a call is the slope of a
+# least-squares line through the calls after the first WARMUP. The reference is the plainest
+# libcurl plug-in command (bench/plugin/PlainPlugin.cpp): libcurl started at load and cleaned up
+# at unload, a thread per call. The figures: what a Download /SILENT call and an HTTPDownload
+# call through System::Call ?cu leave on the heaps beyond what the plain call leaves, in KiB a
+# call (under 32-bit wine the working set is mostly the emulator's own, so the heaps are what
+# both targets can compare). A run in which a call failed prints no figure and fails.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
@@ -42,7 +44,8 @@ measure() { # flavour nsis-target where
   local flavour="$1"
   TARGET="$2" WHERE="$3" DLLDIR="$ROOT/dist/$2" PLAINDIR="$ROOT/build/$flavour/bench/plain"
   [ -f "$DLLDIR/Corvane.dll" ] || fail "dist/$TARGET has no plug-in (./run build $flavour)"
-  [ -f "$PLAINDIR/PlainPlugin.dll" ] || fail "build/$flavour has no reference plug-in"
+  [ -f "$PLAINDIR/PlainPlugin.dll" ] && [ -f "$PLAINDIR/MemoryProbe.dll" ] ||
+    fail "build/$flavour has no reference plug-in or gauge"
   local dir="$work/$TARGET"
   mkdir -p "$dir"
   wine_for "$TARGET"
@@ -56,22 +59,28 @@ import sys
 where, warmup, folder = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 
 
-def per_call(form):
-    """KiB of working set each call adds: the slope through the calls after the warm-up."""
-    rows = [line.split() for line in open("%s/%s.txt" % (folder, form)) if line.strip()]
-    ys = [int(r[1]) / 1024 for r in rows[warmup:]]
+def slope(ys):
     xs = range(len(ys))
     mx, my = sum(xs) / len(ys), sum(ys) / len(ys)
     return sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sum((x - mx) ** 2 for x in xs)
 
 
-plain = per_call("plain")
+def per_call(form):
+    """KiB each call adds to the heaps and to the working set: slopes through the calls after the
+    warm-up, and the number of calls."""
+    rows = [line.split() for line in open("%s/%s.txt" % (folder, form)) if line.strip()]
+    return (slope([int(r[1]) / 1024 for r in rows[warmup:]]), slope([int(r[2]) / 1024 for r in rows[warmup:]]),
+            len(rows))
+
+
+plain, plain_set, _ = per_call("plain")
 for form, key, what in (("download", "soak-download-over-plain", "a Download /SILENT call"),
                         ("system", "soak-httpdownload-over-plain", "an HTTPDownload call through System::Call ?cu")):
-    mine = per_call(form)
-    print("[figure] %s %s = %.1f (lower is better): KiB of working set %s leaves in the installer (%.1f KiB) "
-          "beyond what a plain libcurl plug-in command leaves (%.1f KiB), a call, over %d calls"
-          % (where, key, mine - plain, what, mine, plain, len(open("%s/%s.txt" % (folder, form)).readlines())))
+    heap, working_set, calls = per_call(form)
+    print("[figure] %s %s = %.1f (lower is better): KiB of heap %s leaves in the installer (%.1f KiB) beyond "
+          "what a plain libcurl plug-in command leaves (%.1f KiB), a call over %d calls; working set %.1f KiB "
+          "a call, the plain command's %.1f" % (where, key, heap - plain, what, heap, plain, calls, working_set,
+                                              plain_set))
 PY
 }
 
