@@ -2,9 +2,9 @@
 // without values, the end marker anywhere, URL FILE pairs and stray text. Whatever the items,
 // the parse answers a refusal in the plug-in's words or a command whose every field keeps its
 // rule, and the same items always get the same answer.
-#include "plugin/DownloadCommand.h"
-#include "plugin/DownloadReason.h"
-#include "plugin/ProxyAddress.h"
+#include "plugin/nsis/DownloadCommand.h"
+#include "plugin/nsis/DownloadReason.h"
+#include "plugin/proxy/ProxyAddress.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -17,6 +17,8 @@
 
 namespace {
 
+using namespace corvane;
+
 void Require(bool condition, const char* invariant)
 {
     if (condition)
@@ -26,13 +28,48 @@ void Require(bool condition, const char* invariant)
 }
 
 const wchar_t* const Words[] = {
-    L"/END", L"/POPUP", L"/PAGE", L"/SILENT", L"/CAPTION", L"/TEXT", L"/BANNERIMAGE", L"/NOBANNERIMAGE",
-    L"/CANCEL", L"/NOCANCEL", L"/CANCELTEXT", L"/CONNECTTIMEOUT", L"/TIMEOUT", L"/USERAGENT", L"/REFERER",
-    L"/HEADER", L"/PROXY", L"/NOPROXY", L"/RETRIES", L"/SHA256", L"/SHA1", L"/MD5",
-    L"http://127.0.0.1/file", L"https://alice:S3cret@example.test:8443/a?b#c", L"C:\\file.bin", L"",
-    L"0", L"1", L"1000", L"1001", L"86400", L"86401", L"X-Key: v", L"Bad Name: v", L":v", L"a\r\nb: c",
-    L"socks5://127.0.0.1:1080", L"http://user:p%40ss@[::1]:3128", L"ftp://host", L"http://",
-    L"d41d8cd98f00b204e9800998ecf8427e", L"da39a3ee5e6b4b0d3255bfef95601890afd80709",
+    L"/END",
+    L"/POPUP",
+    L"/PAGE",
+    L"/SILENT",
+    L"/CAPTION",
+    L"/TEXT",
+    L"/BANNERIMAGE",
+    L"/NOBANNERIMAGE",
+    L"/CANCEL",
+    L"/NOCANCEL",
+    L"/CANCELTEXT",
+    L"/CONNECTTIMEOUT",
+    L"/TIMEOUT",
+    L"/USERAGENT",
+    L"/REFERER",
+    L"/HEADER",
+    L"/PROXY",
+    L"/NOPROXY",
+    L"/RETRIES",
+    L"/SHA256",
+    L"/SHA1",
+    L"/MD5",
+    L"http://127.0.0.1/file",
+    L"https://alice:S3cret@example.test:8443/a?b#c",
+    L"C:\\file.bin",
+    L"",
+    L"0",
+    L"1",
+    L"1000",
+    L"1001",
+    L"86400",
+    L"86401",
+    L"X-Key: v",
+    L"Bad Name: v",
+    L":v",
+    L"a\r\nb: c",
+    L"socks5://127.0.0.1:1080",
+    L"http://user:p%40ss@[::1]:3128",
+    L"ftp://host",
+    L"http://",
+    L"d41d8cd98f00b204e9800998ecf8427e",
+    L"da39a3ee5e6b4b0d3255bfef95601890afd80709",
     L"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
 };
 
@@ -41,7 +78,8 @@ std::wstring Recased(FuzzedDataProvider& input, std::wstring word)
 {
     for (wchar_t& c : word)
         if (c < 0x80 && std::iswalpha(static_cast<wint_t>(c)) && input.ConsumeBool())
-            c = static_cast<wchar_t>(std::iswupper(static_cast<wint_t>(c)) ? std::towlower(c) : std::towupper(c));
+            c = static_cast<wchar_t>(std::iswupper(static_cast<wint_t>(c)) ? std::towlower(c)
+                                                                           : std::towupper(c));
     return word;
 }
 
@@ -69,7 +107,8 @@ void CheckAccepted(const std::vector<std::wstring>& items, const DownloadCommand
     for (const DownloadRequest& request : command.requests)
         Require(!request.url.empty() && !request.path.empty(), "a download without its URL or FILE");
     Require(command.options.retries <= 1000, "retries above 1000");
-    Require(command.options.stallSeconds >= 1 && command.options.stallSeconds <= 86400, "a stall limit out of range");
+    Require(command.options.stallSeconds >= 1 && command.options.stallSeconds <= 86400,
+            "a stall limit out of range");
     Require(command.options.connectSeconds >= 1 && command.options.connectSeconds <= 86400,
             "a connection limit out of range");
     for (const std::wstring& line : command.options.headers)
@@ -80,7 +119,10 @@ void CheckAccepted(const std::vector<std::wstring>& items, const DownloadCommand
                 command.options.referer.find_first_of(L"\r\n") == std::wstring::npos,
             "a request line value with a line break");
     const std::wstring& algorithm = command.options.digestAlgorithm;
-    const std::size_t length = algorithm == L"SHA256" ? 32 : algorithm == L"SHA1" ? 20 : algorithm == L"MD5" ? 16 : 0;
+    const std::size_t length = algorithm == L"SHA256" ? 32
+                               : algorithm == L"SHA1" ? 20
+                               : algorithm == L"MD5"  ? 16
+                                                      : 0;
     Require(command.options.digest.size() == length, "a digest of the wrong length for its algorithm");
     if (command.options.proxyUse == ProxyUse::Given) {
         hftp::ProxyInfo proxy;
@@ -106,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (refusal.empty())
         CheckAccepted(items, command);
     else
-        Require(StartsWith(refusal, ReasonBadArguments) && refusal.size() > std::wstring(ReasonBadArguments).size(),
+        Require(StartsWith(refusal, ReasonBadArguments) &&
+                    refusal.size() > std::wstring(ReasonBadArguments).size(),
                 "a refusal without its reason");
     return 0;
 }

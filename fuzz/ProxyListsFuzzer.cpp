@@ -2,8 +2,8 @@
 // or a script's /PROXY could give them: the proxy picked is one the list names, in a form
 // libcurl reads; a bypass list keeps its own rules; an address that reads has a host and keeps
 // no credentials in the address libcurl gets.
-#include "plugin/ProxyAddress.h"
-#include "plugin/ProxyList.h"
+#include "plugin/proxy/ProxyAddress.h"
+#include "plugin/proxy/ProxyList.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace corvane;
+
 void Require(bool condition, const char* invariant)
 {
     if (condition)
@@ -23,10 +25,41 @@ void Require(bool condition, const char* invariant)
 }
 
 const wchar_t* const Pieces[] = {
-    L"http=", L"https=", L"socks=", L"ftp=", L"HTTP=", L"http://", L"https://", L"socks5://", L"socks4a://",
-    L"socks5h://", L"://", L"127.0.0.1", L":3128", L"[::1]", L"[", L"]", L"@", L"user:pa%3Ass@", L"%",
-    L";", L",", L" ", L"\t", L"\r\n", L"*", L"*.", L"<local>", L"localhost", L"Example.TEST", L".", L"/",
-    L"?", L"#", L"=", L":",
+    L"http=",
+    L"https=",
+    L"socks=",
+    L"ftp=",
+    L"HTTP=",
+    L"http://",
+    L"https://",
+    L"socks5://",
+    L"socks4a://",
+    L"socks5h://",
+    L"://",
+    L"127.0.0.1",
+    L":3128",
+    L"[::1]",
+    L"[",
+    L"]",
+    L"@",
+    L"user:pa%3Ass@",
+    L"%",
+    L";",
+    L",",
+    L" ",
+    L"\t",
+    L"\r\n",
+    L"*",
+    L"*.",
+    L"<local>",
+    L"localhost",
+    L"Example.TEST",
+    L".",
+    L"/",
+    L"?",
+    L"#",
+    L"=",
+    L":",
 };
 
 // Text made of the lists' own pieces, with any character now and then.
@@ -56,7 +89,8 @@ void CheckPick(const std::wstring& list, const std::wstring& scheme)
     const std::wstring prefix = StartsWith(proxy, L"http://") ? L"http://" : L"socks4a://";
     Require(StartsWith(proxy, prefix), "a picked proxy in neither form libcurl reads");
     const std::wstring named = proxy.substr(prefix.size());
-    Require(!named.empty() && list.find(named) != std::wstring::npos, "a picked proxy the list does not name");
+    Require(!named.empty() && list.find(named) != std::wstring::npos,
+            "a picked proxy the list does not name");
     Require(named.find_first_of(L"; \t\r\n") == std::wstring::npos, "a picked proxy holding a separator");
 }
 

@@ -1,7 +1,7 @@
 // Head lines as a server could send them, across redirects: the validator offered for a resume
 // is a strong ETag or the Last-Modified date of the last answer, and a range start is read only
 // from "bytes FIRST-..." with FIRST a number that fits.
-#include "plugin/ResponseHead.h"
+#include "plugin/transfer/ResponseHead.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace corvane;
+
 void Require(bool condition, const char* invariant)
 {
     if (condition)
@@ -21,9 +23,22 @@ void Require(bool condition, const char* invariant)
 }
 
 const char* const Starts[] = {
-    "HTTP/1.1 206 Partial Content\r\n", "HTTP/1.1 301 Moved\r\n", "\r\n", "\n", "ETag: ", "etag:", "ETag:\"x\"",
-    "ETag: W/\"x\"", "Last-Modified: ", "LAST-MODIFIED:", "Content-Range: ", "content-range:bytes ",
-    "bytes ", "bytes */100", "Content-Length: 5", "X: y",
+    "HTTP/1.1 206 Partial Content\r\n",
+    "HTTP/1.1 301 Moved\r\n",
+    "\r\n",
+    "\n",
+    "ETag: ",
+    "etag:",
+    "ETag:\"x\"",
+    "ETag: W/\"x\"",
+    "Last-Modified: ",
+    "LAST-MODIFIED:",
+    "Content-Range: ",
+    "content-range:bytes ",
+    "bytes ",
+    "bytes */100",
+    "Content-Length: 5",
+    "X: y",
 };
 
 // What ReadRangeStart must answer, read digit by digit.

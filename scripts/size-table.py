@@ -19,7 +19,7 @@ COLUMNS = ("code", "data", "unwind", "other")
 INPUT = re.compile(r"^\s+0x[0-9a-f]+\s+0x([0-9a-f]+)\s+(\S.*)$")
 
 LIBRARIES = (
-    ("plug-in", re.compile(r"(^|/)(plugin/|libcorvane_plugin_core\.a)")),
+    ("plug-in", re.compile(r"(^|/)(plugin/|libcorvane_plugin_[a-z]+\.a)")),
     ("AOTL", re.compile(r"(^|/)libaotl\.a\(")),
     ("hftp", re.compile(r"(^|/)libhftp\.a\(")),
     ("Tools", re.compile(r"(^|/)libtools\.a\(")),

@@ -11,7 +11,7 @@
 #include "hftp/EventCode.h"
 #include "hftp/IObserver.h"
 #include "hftp/ServiceFactory.h"
-#include "hftp/detail/TearDownProcessObjects.h"
+#include "hftp/TearDownProcessObjects.h"
 #include "tests/support/TestServer.h"
 
 #include <algorithm>
@@ -163,7 +163,7 @@ double ManyPooled(const std::string& url, bool cold)
         Check(observer->WaitForEnd(smallSize), "a pooled service");
     services.clear();
     if (cold)
-        hftp::detail::TearDownProcessObjects();
+        hftp::TearDownProcessObjects();
     return Since(start);
 }
 
@@ -231,7 +231,7 @@ void CompareLarge()
         tuned.push_back(Plain(url, corvane::bench::PlainSettings::Tuned));
         defaults.push_back(Plain(url, corvane::bench::PlainSettings::Defaults));
     }
-    hftp::detail::TearDownProcessObjects();
+    hftp::TearDownProcessObjects();
     const double p = Median(pooled), b = Median(pooledBlocks), l = Median(loner), t = Median(tuned),
                  d = Median(defaults);
     const double mib = largeSize / (1024.0 * 1024.0);
@@ -257,7 +257,7 @@ void CompareLarge()
 void CompareMany()
 {
     const std::string url = corvane::test::ServerUrl("/bytes/" + std::to_string(smallSize));
-    hftp::detail::TearDownProcessObjects();
+    hftp::TearDownProcessObjects();
     std::vector<double> cold, warm, polled;
     for (int i = 0; i < smallRepetitions; ++i)
     {
@@ -267,7 +267,7 @@ void CompareMany()
     ManyPooled(url, false);
     for (int i = 0; i < smallRepetitions; ++i)
         warm.push_back(ManyPooled(url, false));
-    hftp::detail::TearDownProcessObjects();
+    hftp::TearDownProcessObjects();
     const double c = Median(cold), w = Median(warm), r = Median(polled);
     using corvane::bench::Better;
     using corvane::bench::Figure;
@@ -283,7 +283,7 @@ void CompareMany()
 
 void MeasureIdleManager()
 {
-    hftp::detail::TearDownProcessObjects();
+    hftp::TearDownProcessObjects();
     const std::string url = corvane::test::ServerUrl("/bytes/" + std::to_string(smallSize));
     const ObserverPtr observer = boost::make_shared<CountingObserver>();
     boost::shared_ptr<hftp::IService> service =
@@ -295,7 +295,7 @@ void MeasureIdleManager()
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     const double cpu = ProcessCpuSeconds() - cpuBefore;
     const double wall = Since(start);
-    hftp::detail::TearDownProcessObjects();
+    hftp::TearDownProcessObjects();
     corvane::bench::Figure("idle-cpu", 100 * cpu / wall, corvane::bench::Better::Lower,
                            "idle services manager, %% of one core: %.3f CPU seconds in %.1f s", cpu, wall);
 }

@@ -4,7 +4,7 @@
 #include "hftp/EventCode.h"
 #include "hftp/detail/Observer.h"
 #include "hftp/detail/PooledService.h"
-#include "hftp/detail/TearDownProcessObjects.h"
+#include "hftp/TearDownProcessObjects.h"
 #include "tests/hftp/EngineTest.h"
 #include "tests/support/TestServer.h"
 
@@ -122,7 +122,7 @@ TEST(CollectingObserver, GathersRealTransfers)
         EXPECT_EQ(c.code, responses.calls[0].code);
         EXPECT_TRUE(responses.calls[0].text == c.text);
     }
-    hftp::detail::TearDownProcessObjects();
+    hftp::TearDownProcessObjects();
 }
 
 TEST(CollectingObserver, ReleasesItsServiceAtATerminalEventAfterTheCallback)
@@ -170,7 +170,7 @@ TEST(CollectingObserver, AnswersAndReleasesItsServiceAfterAnEndFromInsideLibcurl
     ASSERT_EQ(1u, responses.calls.size());
     EXPECT_EQ(hftp::OtherError, responses.calls[0].code);
     EXPECT_TRUE(destroyed);
-    hftp::detail::TearDownProcessObjects();
+    hftp::TearDownProcessObjects();
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 // demand.
 #include "hftp/EventCode.h"
 #include "hftp/ServiceFactory.h"
-#include "hftp/detail/TearDownProcessObjects.h"
+#include "hftp/TearDownProcessObjects.h"
 #include "tests/hftp/SchedulingSupport.h"
 #include "tests/support/TestServer.h"
 
@@ -85,7 +85,7 @@ TEST(PoolFailure, TheCreationCallReportsItAndALaterOneStartsAfresh)
         ASSERT_EQ(1u, accepted->Terminals().size());
         EXPECT_EQ(hftp::Completed, accepted->Terminals()[0].code);
         EXPECT_TRUE(accepted->Body() == PatternBody(100));
-        hftp::detail::TearDownProcessObjects();
+        hftp::TearDownProcessObjects();
         EXPECT_TRUE(WaitUntil([] { return CountLibraryThreads() == 0; }));
     }
 }
@@ -114,7 +114,7 @@ TEST(PoolFailure, ATransferThatCannotBeBuiltFailsOnlyItsCreationCall)
         factory.CreatePooledService(Wide(ServerUrl("/bytes/100")), accepted, nullptr, L"", L"", 0, headers);
     accepted->WaitForEnd();
     service.reset();
-    hftp::detail::TearDownProcessObjects();
+    hftp::TearDownProcessObjects();
     EXPECT_TRUE(refused->Terminals().empty());
     ASSERT_EQ(1u, accepted->Terminals().size());
     EXPECT_EQ(hftp::Completed, accepted->Terminals()[0].code);

@@ -2,7 +2,7 @@
 #include "hftp/EventCode.h"
 #include "hftp/ProxyInfo.h"
 #include "hftp/detail/PooledService.h"
-#include "hftp/detail/TearDownProcessObjects.h"
+#include "hftp/TearDownProcessObjects.h"
 #include "tests/hftp/SchedulingSupport.h"
 #include "tests/support/TestServer.h"
 
@@ -31,7 +31,7 @@ PooledPtr Pooled(const std::string& url, const ObserverPtr& observer)
 class PooledServiceTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { hftp::detail::TearDownProcessObjects(); }
+    void TearDown() override { hftp::TearDownProcessObjects(); }
 };
 
 TEST_F(PooledServiceTest, HundredTransfersAtOnceAllArriveWholeOnTheSharedWorker)

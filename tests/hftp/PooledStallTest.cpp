@@ -3,7 +3,7 @@
 #include "hftp/EventCode.h"
 #include "hftp/ProxyInfo.h"
 #include "hftp/detail/PooledService.h"
-#include "hftp/detail/TearDownProcessObjects.h"
+#include "hftp/TearDownProcessObjects.h"
 #include "tests/hftp/SchedulingSupport.h"
 #include "tests/support/TestServer.h"
 
@@ -18,7 +18,7 @@ namespace {
 class PooledStallTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { hftp::detail::TearDownProcessObjects(); }
+    void TearDown() override { hftp::TearDownProcessObjects(); }
 };
 
 TEST_F(PooledStallTest, SilenceEndsTheTransferAndASlowTrickleDoesNot)

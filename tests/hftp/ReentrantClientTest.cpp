@@ -8,7 +8,7 @@
 #include "hftp/detail/LonerService.h"
 #include "hftp/detail/PooledService.h"
 #include "hftp/detail/ServerConnection.h"
-#include "hftp/detail/TearDownProcessObjects.h"
+#include "hftp/TearDownProcessObjects.h"
 #include "tests/hftp/SchedulingSupport.h"
 #include "tests/support/TestServer.h"
 
@@ -207,7 +207,7 @@ bool Ended(EndObserver& observer)
 class ReentrantClientTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { hftp::detail::TearDownProcessObjects(); }
+    void TearDown() override { hftp::TearDownProcessObjects(); }
 };
 
 TEST_F(ReentrantClientTest, EveryActionAtEveryEventEndsEachServiceOnce)
@@ -271,7 +271,7 @@ TEST_F(ReentrantClientTest, EveryActionAtEveryEventEndsEachServiceOnce)
                 own.Release();
                 created.Release();
                 other.Release();
-                hftp::detail::TearDownProcessObjects();
+                hftp::TearDownProcessObjects();
                 EXPECT_TRUE(WaitUntil([] { return CountLibraryThreads() == 0; }));
 
                 const bool cancels = action == Action::ReleaseOwn &&
@@ -342,7 +342,7 @@ TEST_F(ReentrantClientTest, AServerAnswerCancelsALonerDownloadWithoutHoldingUpTh
                                                      });
         released.get_future().wait();
         observer->WaitForEnd();
-        hftp::detail::TearDownProcessObjects();
+        hftp::TearDownProcessObjects();
         EXPECT_TRUE(WaitUntil([] { return CountLibraryThreads() == 0; }));
         const std::vector<Terminal> ends = observer->Terminals();
         ASSERT_EQ(1u, ends.size());
@@ -413,7 +413,7 @@ TEST_F(ReentrantClientTest, AnObserverThatThrowsEndsItsTransferWithOneTerminalEv
             std::unique_ptr<hftp::IService> service = CreateFor(kind, c.ends, observer);
             ASSERT_TRUE(WaitUntil([&] { return Ended(*observer); }));
             service.reset();
-            hftp::detail::TearDownProcessObjects();
+            hftp::TearDownProcessObjects();
             EXPECT_TRUE(WaitUntil([] { return CountLibraryThreads() == 0; }));
             ASSERT_EQ(1u, observer->Terminals().size());
             EXPECT_EQ(c.code, observer->Terminals()[0].code);

@@ -6,7 +6,7 @@
 #include "hftp/detail/PooledService.h"
 #include "hftp/detail/ServerConnection.h"
 #include "hftp/detail/ServicesManager.h"
-#include "hftp/detail/TearDownProcessObjects.h"
+#include "hftp/TearDownProcessObjects.h"
 #include "tests/hftp/SchedulingSupport.h"
 #include "tests/support/TestServer.h"
 
@@ -85,7 +85,7 @@ bool EndsWith(const std::string& text, const std::string& end)
 class ServerConnectionTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { hftp::detail::TearDownProcessObjects(); }
+    void TearDown() override { hftp::TearDownProcessObjects(); }
 
     const boost::shared_ptr<hftp::IServerConnection> connection = hftp::ServiceFactory().CreateServerConnection();
 };
@@ -159,7 +159,7 @@ TEST_F(ServerConnectionTest, TheTeardownCancelsRequestsStillRunning)
     connection->SendRequest(2, ServerUrl("/bytes/10"), "", answers.Callback());
     answers.WaitFor(1);
     EXPECT_EQ(hftp::Completed, answers.Get(2).code);
-    hftp::detail::TearDownProcessObjects();
+    hftp::TearDownProcessObjects();
     answers.WaitFor(2);
     EXPECT_EQ(hftp::Cancelled, answers.Get(1).code);
     EXPECT_EQ("", answers.Get(1).text);
@@ -180,7 +180,7 @@ TEST_F(ServerConnectionTest, ARequestSentDuringTheTeardownEndsCancelledAtOnce)
         if (code == hftp::Cancelled)
             chained->SendRequest(2, ServerUrl("/stall/30"), "", next);
     });
-    hftp::detail::TearDownProcessObjects();
+    hftp::TearDownProcessObjects();
     answers.WaitFor(2);
     EXPECT_EQ(hftp::Cancelled, answers.Get(1).code);
     EXPECT_EQ(hftp::Cancelled, answers.Get(2).code);
@@ -221,7 +221,7 @@ TEST_F(ServerConnectionTest, ARequestOnItsWayWhenTheTeardownBeginsEndsCancelled)
     });
     boost::thread sender([&] { connection->SendRequest(1, ServerUrl("/bytes/10"), "", answers.Callback()); });
     onItsWay.get_future().wait();
-    boost::thread teardown([] { hftp::detail::TearDownProcessObjects(); });
+    boost::thread teardown([] { hftp::TearDownProcessObjects(); });
     released.get_future().wait();
     teardown.join();
     sender.join();
@@ -241,7 +241,7 @@ TEST_F(ServerConnectionTest, TheTeardownIsRefusedOnTheSharedWorker)
     connection->SendRequest(1, ServerUrl("/bytes/10"), "", [record, &refusal](int id, int code, const std::string& text) {
         try
         {
-            hftp::detail::TearDownProcessObjects();
+            hftp::TearDownProcessObjects();
         }
         catch (const std::logic_error& error)
         {

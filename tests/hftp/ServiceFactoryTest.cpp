@@ -2,7 +2,7 @@
 // checked on the wire through the echo scenario.
 #include "hftp/EventCode.h"
 #include "hftp/ServiceFactory.h"
-#include "hftp/detail/TearDownProcessObjects.h"
+#include "hftp/TearDownProcessObjects.h"
 #include "tests/hftp/SchedulingSupport.h"
 #include "tests/support/TestServer.h"
 
@@ -81,7 +81,7 @@ std::vector<Operation> TenOperations()
 class ServiceFactoryTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { hftp::detail::TearDownProcessObjects(); }
+    void TearDown() override { hftp::TearDownProcessObjects(); }
 
     // Runs a transfer to its end with a factory released right after the creation call;
     // answers what the echo scenario saw.

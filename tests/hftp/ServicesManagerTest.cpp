@@ -4,7 +4,7 @@
 #include "hftp/ProxyInfo.h"
 #include "hftp/detail/PooledService.h"
 #include "hftp/detail/ServicesManager.h"
-#include "hftp/detail/TearDownProcessObjects.h"
+#include "hftp/TearDownProcessObjects.h"
 #include "tests/hftp/SchedulingSupport.h"
 #include "tests/support/TestServer.h"
 
@@ -27,7 +27,7 @@ using hftp::detail::ServicesManager;
 class ServicesManagerTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { hftp::detail::TearDownProcessObjects(); }
+    void TearDown() override { hftp::TearDownProcessObjects(); }
 };
 
 TEST_F(ServicesManagerTest, ThreadsAskingAtOnceGetOneManagerAndOneTicker)
@@ -51,7 +51,7 @@ TEST_F(ServicesManagerTest, ThreadsAskingAtOnceGetOneManagerAndOneTicker)
             EXPECT_EQ(&ServicesManager::Instance(), manager);
         EXPECT_TRUE(WaitUntil([] { return CountThreadsNamed("hftp::ServicesManager") == 1; }));
         EXPECT_EQ(1, CountThreadsNamed("AOTL::WorkerThread"));
-        hftp::detail::TearDownProcessObjects();
+        hftp::TearDownProcessObjects();
     }
 }
 
@@ -60,7 +60,7 @@ TEST_F(ServicesManagerTest, TheTickerRunsAtIdlePriority)
     const int before = CountIdleThreads();
     ServicesManager::Instance();
     EXPECT_TRUE(WaitUntil([&] { return CountIdleThreads() == before + 1; }));
-    hftp::detail::TearDownProcessObjects();
+    hftp::TearDownProcessObjects();
     EXPECT_TRUE(WaitUntil([&] { return CountIdleThreads() == before; }));
 }
 
@@ -70,7 +70,7 @@ TEST_F(ServicesManagerTest, TheTickerRunsAtIdlePriority)
 // threads of its own that the first transfer started.
 TEST_F(ServicesManagerTest, TeardownLeavesNoThreadAndTheNextDownloadStartsAfresh)
 {
-    hftp::detail::TearDownProcessObjects();
+    hftp::TearDownProcessObjects();
     ASSERT_TRUE(WaitUntil([] { return CountLibraryThreads() == 0; }));
     int threadsAfterFirst = 0;
     for (int round = 0; round < 3; ++round)
@@ -83,7 +83,7 @@ TEST_F(ServicesManagerTest, TeardownLeavesNoThreadAndTheNextDownloadStartsAfresh
         EXPECT_TRUE(WaitUntil([] { return CountThreadsNamed("hftp::ServicesManager") == 1; }));
         observer->WaitForEnd();
         service.reset();
-        hftp::detail::TearDownProcessObjects();
+        hftp::TearDownProcessObjects();
         EXPECT_TRUE(WaitUntil([] { return CountLibraryThreads() == 0; }));
         if (round == 0)
             threadsAfterFirst = CountThreads();
@@ -113,7 +113,7 @@ TEST_F(ServicesManagerTest, TheTeardownWaitsForTheJobHoldingTheSharedWorker)
     });
     std::atomic<bool> jobEndedAtReturn(false);
     boost::thread teardown([&] {
-        hftp::detail::TearDownProcessObjects();
+        hftp::TearDownProcessObjects();
         jobEndedAtReturn = jobEnded.load();
         tornDown = true;
     });

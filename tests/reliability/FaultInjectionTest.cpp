@@ -6,7 +6,7 @@
 #include "hftp/ProxyInfo.h"
 #include "hftp/ServiceFactory.h"
 #include "hftp/detail/Service.h"
-#include "hftp/detail/TearDownProcessObjects.h"
+#include "hftp/TearDownProcessObjects.h"
 #include "tests/reliability/CheckingObserver.h"
 #include "tests/reliability/HostileScenarios.h"
 #include "tests/support/ProcessThreads.h"
@@ -116,9 +116,9 @@ TEST(FaultInjection, PooledServicesOneAtATime)
         service.reset();
         ExpectOutcome(scenario, observer->Result());
         if (scenario.spoilsConnection)
-            hftp::detail::TearDownProcessObjects();
+            hftp::TearDownProcessObjects();
     }
-    hftp::detail::TearDownProcessObjects();
+    hftp::TearDownProcessObjects();
     EXPECT_EQ(threads, SettledThreadCount(threads)) << before << " ->" << ThreadNames();
 }
 
@@ -144,7 +144,7 @@ TEST(FaultInjection, PooledServicesAllAtOnce)
     services.clear();
     for (std::size_t i = 0; i < scenarios.size(); ++i)
         ExpectOutcome(scenarios[i], observers[i]->Result());
-    hftp::detail::TearDownProcessObjects();
+    hftp::TearDownProcessObjects();
     EXPECT_EQ(threads, SettledThreadCount(threads)) << before << " ->" << ThreadNames();
 }
 

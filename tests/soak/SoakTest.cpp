@@ -4,7 +4,7 @@
 #include "hftp/EventCode.h"
 #include "hftp/IService.h"
 #include "hftp/ServiceFactory.h"
-#include "hftp/detail/TearDownProcessObjects.h"
+#include "hftp/TearDownProcessObjects.h"
 #include "tests/hftp/SchedulingSupport.h"
 #include "tests/support/ProcessThreads.h"
 #include "tests/soak/ProcessUsage.h"
@@ -63,7 +63,7 @@ std::size_t Finish(std::vector<Download>& downloads, const std::string& expected
         failed += exact ? 0 : 1;
     }
     downloads.clear();
-    hftp::detail::TearDownProcessObjects();
+    hftp::TearDownProcessObjects();
     return failed;
 }
 

@@ -1,8 +1,0 @@
-#pragma once
-
-#include <cstddef>
-#include <string>
-#include <vector>
-
-// Reads `text` as hex digits (any case) into bytes; false unless it holds exactly `length` bytes.
-bool ReadHexDigest(const std::wstring& text, std::size_t length, std::vector<unsigned char>& bytes);

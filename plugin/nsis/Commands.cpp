@@ -1,0 +1,193 @@
+#include "plugin/nsis/Commands.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin/nsis/DownloadCommand.h"
+#include "hftp/TearDownProcessObjects.h"
+#include "plugin/nsis/DownloadReason.h"
+#include "plugin/session/DownloadSession.h"
+#include "plugin/ui/DialogLook.h"
+#include "plugin/ui/DownloadWindow.h"
+#include "plugin/nsis/IPluginHost.h"
+#include "plugin/ui/ModalCalls.h"
+#include "plugin/nsis/NsisApi.h"
+#include "plugin/nsis/PageProgress.h"
+#include "plugin/ui/ProgressReading.h"
+#include "plugin/transfer/PerformDownload.h"
+#include "plugin/ui/window/ResourceString.h"
+#include "plugin/text/Text.h"
+#include "resources/ResourceIds.h"
+
+namespace corvane {
+
+namespace {
+
+const wchar_t* const Yes = L"1";
+const wchar_t* const No = L"0";
+// How often the page shows the session's figures.
+const unsigned PageRefreshInterval = 250;
+
+std::wstring FirstOf(const std::wstring& first, const std::wstring& second, UINT fallback)
+{
+    if (!first.empty())
+        return first;
+    return second.empty() ? Window::LoadResourceString(fallback) : second;
+}
+
+// The command's items up to and including its end marker, taken from the stack; none when the
+// stack holds no end marker, so that nothing of the script's own is taken.
+std::vector<std::wstring> PopItems(IPluginHost& host)
+{
+    std::vector<std::wstring> items;
+    std::wstring item;
+    std::size_t depth = 0;
+    while (host.Peek(depth, item) && !EqualsNoCase(item, EndMarker))
+        ++depth;
+    if (!host.Peek(depth, item))
+        return items;
+    for (std::size_t i = 0; i <= depth && host.Pop(item); ++i)
+        items.push_back(item);
+    return items;
+}
+
+// The banner the script chose: the built-in one, its own bitmap file, or none. False when its
+// file cannot be read.
+bool LoadBanner(const DownloadCommand& command, HBITMAP& banner)
+{
+    banner = nullptr;
+    if (!command.banner)
+        return true;
+    if (command.bannerFile.empty()) {
+        banner = LoadBuiltInBanner();
+        return true;
+    }
+    banner = static_cast<HBITMAP>(
+        LoadImageW(nullptr, command.bannerFile.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    return banner != nullptr;
+}
+
+WindowLook MakeLook(const DownloadCommand& command, HWND parent, HBITMAP banner)
+{
+    WindowLook look;
+    look.caption = FirstOf(command.caption, WindowText(parent), IDS_DOWNLOAD_CAPTION);
+    look.text = command.text;
+    look.banner = banner;
+    // The installer's own Cancel button speaks the installer's language.
+    if (command.cancel)
+        look.cancelText = FirstOf(command.cancelText,
+                                  parent ? WindowText(GetDlgItem(parent, Nsis::CancelButtonId)) : L"",
+                                  IDS_CANCEL);
+    return look;
+}
+
+std::wstring WaitForResult(DownloadSession& session)
+{
+    while (!session.WaitForEnd(PageRefreshInterval)) {
+    }
+    return DescribeSessionResult(session.GetResult());
+}
+
+std::wstring RunSilently(DownloadSession& session)
+{
+    if (!session.Start())
+        return DescribeSessionResult(session.GetResult());
+    return WaitForResult(session);
+}
+
+std::wstring PageText(const std::wstring& text, const ProgressFacts& facts)
+{
+    if (!text.empty())
+        return FormatProgressText(text, facts);
+    // The page's status is one line.
+    std::wstring line = DefaultProgressText(facts);
+    const std::wstring::size_type lineEnd = line.find(L'\n');
+    return lineEnd == std::wstring::npos ? line : line.replace(lineEnd, 1, L", ");
+}
+
+std::wstring RunOnPage(DownloadSession& session, PageProgress& page, const std::wstring& text)
+{
+    if (!session.Start())
+        return DescribeSessionResult(session.GetResult());
+    SpeedMeter speed;
+    while (!session.WaitForEnd(PageRefreshInterval)) {
+        const ProgressFacts facts = ReadProgress(session, speed);
+        page.Show(PageText(text, facts), ProgressPercent(facts));
+    }
+    return DescribeSessionResult(session.GetResult());
+}
+
+std::wstring RunInPopup(DownloadSession& session, const DownloadCommand& command, HWND parent)
+{
+    HBITMAP banner = nullptr;
+    if (!LoadBanner(command, banner))
+        return ReasonBadBanner + command.bannerFile;
+    RegisterProgressBarClass();
+    DownloadWindow window(session, MakeLook(command, parent, banner));
+    if (window.DoModal(parent) == -1)
+        return ReasonNoWindow;
+    return WaitForResult(session);
+}
+
+std::wstring RunDownloads(const DownloadCommand& command, IPluginHost& host)
+{
+    DownloadSession session(command.requests, command.options);
+    if (host.IsSilent() || command.mode == DisplayMode::Silent)
+        return RunSilently(session);
+    if (command.mode == DisplayMode::Page)
+        if (std::unique_ptr<PageProgress> page = PageProgress::Find(host.GetParent()))
+            return RunOnPage(session, *page, command.text);
+    return RunInPopup(session, command, host.GetParent());
+}
+
+int DownloadWithoutWindow(const std::wstring& url, const std::wstring& path)
+{
+    const bool completed = PerformDownload(DownloadRequest{url, path}, nullptr);
+    hftp::TearDownProcessObjects();
+    return completed ? 1 : 0;
+}
+
+} // namespace
+
+void RunHttpDownloadCommand(IPluginHost& host)
+{
+    std::wstring url, path;
+    int result = 0;
+    try {
+        if (host.Pop(url) && host.Pop(path))
+            result = host.IsSilent() ? DownloadWithoutWindow(url, path)
+                                     : RunProgressDialog(url.c_str(), path.c_str(), host.GetParent());
+    } catch (...) {
+        result = 0;
+    }
+    host.Push(result ? Yes : No);
+}
+
+void RunShowErrorWindowCommand(IPluginHost& host)
+{
+    int result = 0;
+    try {
+        if (!host.IsSilent())
+            result = RunErrorDialog(host.GetParent());
+    } catch (...) {
+        result = 0;
+    }
+    host.Push(result ? Yes : No);
+}
+
+void RunDownloadCommand(IPluginHost& host)
+{
+    std::wstring result;
+    try {
+        DownloadCommand command;
+        result = ParseDownloadCommand(PopItems(host), command);
+        if (result.empty())
+            result = RunDownloads(command, host);
+    } catch (...) {
+        result = ReasonFailed;
+    }
+    host.Push(result);
+}
+
+} // namespace corvane

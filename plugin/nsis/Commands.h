@@ -1,0 +1,17 @@
+#pragma once
+
+namespace corvane {
+
+class IPluginHost;
+
+// The plug-in commands. Each takes its arguments from the installer's stack and pushes one
+// result; none throws. In a silent installer none shows a window or waits for a click.
+
+// HTTPDownload URL FILE: pushes 1 when the file was downloaded completely, else 0.
+void RunHttpDownloadCommand(IPluginHost& host);
+// ShowErrorWindow: pushes 1 for "Try Again", else 0 (at once in a silent installer).
+void RunShowErrorWindowCommand(IPluginHost& host);
+// Download [options] URL FILE [URL FILE...] /END: pushes "OK" or the reason it did not complete.
+void RunDownloadCommand(IPluginHost& host);
+
+} // namespace corvane

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plugin/transfer/DownloadOptions.h"
+#include "plugin/transfer/DownloadRequest.h"
+
+namespace corvane {
+
+// How a command shows its downloads.
+enum class DisplayMode
+{
+    Popup,
+    Page,
+    Silent
+};
+
+// One `Download` command as the script wrote it, its options applied.
+struct DownloadCommand
+{
+    std::vector<DownloadRequest> requests;
+    DisplayMode mode = DisplayMode::Popup;
+    // Empty: the installer's own caption.
+    std::wstring caption;
+    // Empty: the default text.
+    std::wstring text;
+    // Empty with `banner` set: the built-in banner.
+    std::wstring bannerFile;
+    bool banner = true;
+    bool cancel = true;
+    // Empty: the label of the installer's own Cancel button.
+    std::wstring cancelText;
+    DownloadOptions options = CommandDefaults();
+    // Set by an option whose value cannot be used: what is wrong with it.
+    std::wstring badValue;
+};
+
+// Reads the items of a command up to its "/END": options (case-insensitive, anywhere before the
+// end) and URL FILE pairs. Answers an empty text and fills `command`, or the reason the
+// arguments are refused.
+std::wstring ParseDownloadCommand(const std::vector<std::wstring>& items, DownloadCommand& command);
+
+// The marker that ends a command's items.
+extern const wchar_t* const EndMarker;
+
+} // namespace corvane

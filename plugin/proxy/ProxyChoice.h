@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "hftp/ProxyInfo.h"
+
+namespace corvane {
+
+// Where a download's requests go.
+enum class ProxyUse
+{
+    // Straight to the server.
+    Direct,
+    // Through the proxy the current user's Internet settings choose for the address.
+    System,
+    // Through the proxy the script gave.
+    Given
+};
+
+// The proxy `use` chooses for `url` (`given`: the script's address, for ProxyUse::Given); its
+// host is empty for none. The system's settings may take seconds to read (a configuration
+// script, automatic detection), so a download asks once.
+hftp::ProxyInfo ChooseProxy(const std::wstring& url, ProxyUse use, const std::wstring& given);
+
+} // namespace corvane

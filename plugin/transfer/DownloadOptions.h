@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plugin/proxy/ProxyChoice.h"
+
+namespace corvane {
+
+// How the downloads of one command reach their servers. A record left as it is asks for what
+// HTTPDownload does: no proxy, no request lines of its own, the 60 s stall limit also bounding
+// each connection.
+struct DownloadOptions
+{
+    ProxyUse proxyUse = ProxyUse::Direct;
+    // For ProxyUse::Given: "scheme://[user:password@]host[:port]".
+    std::wstring proxy;
+    // A transfer that moves less than 1 byte per second for this long is given up: a server
+    // or proxy that stops sending while the network check still passes would otherwise hold
+    // the installer for ever.
+    int stallSeconds = 60;
+    // Seconds for each connection, from the name lookup to the request; 0: the stall limit.
+    int connectSeconds = 0;
+    // Empty: no such request line.
+    std::wstring userAgent;
+    std::wstring referer;
+    // Request header lines of the script's own, "Name: value".
+    std::vector<std::wstring> headers;
+    // Attempts in a row that may end without the file growing before a broken download is
+    // given up; 0: none is tried again.
+    unsigned retries = 0;
+    // The digest the whole body must have, under the system's name of its algorithm ("SHA256",
+    // "SHA1", "MD5"); empty: the body is not checked.
+    std::wstring digestAlgorithm;
+    std::vector<unsigned char> digest;
+};
+
+// What a `Download` command starts from before its options apply.
+DownloadOptions CommandDefaults();
+
+// The request header lines the options ask for.
+std::vector<std::wstring> RequestLines(const DownloadOptions& options);
+
+} // namespace corvane

@@ -1,0 +1,97 @@
+// The part file: a body written across attempts beside its target, which becomes the target
+// only complete and with the right digest.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "hftp/EventCode.h"
+#include "plugin/files/PartFile.h"
+
+using namespace corvane;
+
+namespace {
+
+class PartFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wchar_t folder[MAX_PATH];
+        GetTempPathW(MAX_PATH, folder);
+        target = std::wstring(folder) + L"corvane-part-test-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
+        DeleteFileW(target.c_str());
+    }
+    void TearDown() override { DeleteFileW(target.c_str()); }
+
+    static bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+    std::string Read() const
+    {
+        std::string text(64, '\0');
+        DWORD read = 0;
+        HANDLE file = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ReadFile(file, &text[0], static_cast<DWORD>(text.size()), &read, nullptr);
+        CloseHandle(file);
+        text.resize(read);
+        return text;
+    }
+
+    std::wstring target;
+};
+
+// SHA-256 of "abc".
+const std::vector<unsigned char> AbcDigest = {0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea, 0x41, 0x41, 0x40,
+                                              0xde, 0x5d, 0xae, 0x22, 0x23, 0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17,
+                                              0x7a, 0x9c, 0xb4, 0x10, 0xff, 0x61, 0xf2, 0x00, 0x15, 0xad};
+
+TEST_F(PartFileTest, RestartForgetsWhatWasHashedAndWritten)
+{
+    PartFile part(target, L"SHA256", AbcDigest);
+    ASSERT_TRUE(part.Append("xy", 2));
+    part.SetValidator("\"v0\"");
+    ASSERT_TRUE(part.Flush());
+    EXPECT_EQ(target + L".corvane-part", part.TemporaryPath());
+    EXPECT_TRUE(Exists(part.TemporaryPath()));
+    EXPECT_FALSE(Exists(target));
+    ASSERT_TRUE(part.Restart());
+    EXPECT_EQ(0u, part.Size());
+    EXPECT_TRUE(part.Validator().empty());
+    ASSERT_TRUE(part.Append("a", 1));
+    ASSERT_TRUE(part.Flush());
+    ASSERT_TRUE(part.Append("bc", 2));
+    EXPECT_EQ(PartFile::CommitResult::Done, part.Commit());
+    EXPECT_EQ("abc", Read());
+    EXPECT_FALSE(Exists(part.TemporaryPath()));
+}
+
+TEST_F(PartFileTest, WrongDigestLeavesNoFile)
+{
+    PartFile part(target, L"SHA256", AbcDigest);
+    ASSERT_TRUE(part.Append("abd", 3));
+    EXPECT_EQ(PartFile::CommitResult::DigestMismatch, part.Commit());
+    EXPECT_FALSE(Exists(target));
+    EXPECT_FALSE(Exists(part.TemporaryPath()));
+}
+
+TEST_F(PartFileTest, DiscardedOrAbandonedLeavesNoFile)
+{
+    const std::vector<unsigned char> none;
+    std::wstring temporary;
+    {
+        PartFile part(target, L"", none);
+        ASSERT_TRUE(part.Append("abc", 3));
+        ASSERT_TRUE(part.Flush());
+        temporary = part.TemporaryPath();
+        ASSERT_TRUE(Exists(temporary));
+    }
+    EXPECT_FALSE(Exists(temporary));
+    PartFile unwritable(target + L"\\no-folder\\f.bin", L"", none);
+    EXPECT_FALSE(unwritable.Append("abc", 3));
+    EXPECT_FALSE(unwritable.DiskFull());
+    EXPECT_FALSE(Exists(target));
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// Reading a Download command's items: options, values and pairs, and the arguments refused.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <winsock2.h>
+
+#include "hftp/EventCode.h"
+#include "plugin/nsis/DownloadCommand.h"
+
+using namespace corvane;
+
+namespace {
+
+TEST(DownloadCommandTest, OptionsAndPairs)
+{
+    DownloadCommand command;
+    ASSERT_EQ(L"", ParseDownloadCommand({L"/page", L"/Caption", L"/END-ish", L"http://a/1", L"C:\\1",
+                                         L"/NOCANCEL", L"/nobannerimage", L"http://a/2", L"C:\\2",
+                                         L"/end", L"left alone"},
+                                        command));
+    EXPECT_EQ(DisplayMode::Page, command.mode);
+    EXPECT_EQ(L"/END-ish", command.caption);
+    EXPECT_FALSE(command.cancel);
+    EXPECT_FALSE(command.banner);
+    ASSERT_EQ(2u, command.requests.size());
+    EXPECT_EQ(L"http://a/2", command.requests[1].url);
+    EXPECT_EQ(L"C:\\2", command.requests[1].path);
+}
+
+// What the requests say and how long they wait: the defaults, then the script's own.
+TEST(DownloadCommandTest, RequestOptions)
+{
+    DownloadCommand defaults;
+    ASSERT_EQ(L"", ParseDownloadCommand({L"http://a/", L"C:\\f", L"/END"}, defaults));
+    EXPECT_EQ(30, defaults.options.connectSeconds);
+    EXPECT_EQ(60, defaults.options.stallSeconds);
+    const std::vector<std::wstring> lines = RequestLines(defaults.options);
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(0u, lines[0].find(L"User-Agent: Corvane/"));
+
+    DownloadCommand command;
+    ASSERT_EQ(L"", ParseDownloadCommand({L"/TIMEOUT", L"86400", L"/connecttimeout", L"7", L"/USERAGENT", L"Setup 2",
+                                         L"/HEADER", L"X-One: 1", L"/REFERER", L"https://r/", L"/HEADER",
+                                         L"X-Two:", L"http://a/", L"C:\\f", L"/END"},
+                                        command));
+    EXPECT_EQ(86400, command.options.stallSeconds);
+    EXPECT_EQ(7, command.options.connectSeconds);
+    EXPECT_EQ((std::vector<std::wstring>{L"User-Agent: Setup 2", L"Referer: https://r/", L"X-One: 1", L"X-Two:"}),
+              RequestLines(command.options));
+    // HTTPDownload's own record asks for nothing of the kind.
+    EXPECT_TRUE(RequestLines(DownloadOptions()).empty());
+    EXPECT_EQ(0, DownloadOptions().connectSeconds);
+}
+
+TEST(DownloadCommandTest, RefusedArguments)
+{
+    const struct
+    {
+        std::vector<std::wstring> items;
+        const wchar_t* reason;
+    } cases[] = {
+        {{}, L"Bad arguments: no /END"},
+        {{L"http://a/", L"C:\\f"}, L"Bad arguments: no /END"},
+        {{L"/END"}, L"Bad arguments: no URL and FILE"},
+        {{L"http://a/", L"/END"}, L"Bad arguments: no FILE after http://a/"},
+        {{L"/TEXT", L"/END"}, L"Bad arguments: /TEXT needs a value"},
+        {{L"/BOGUS", L"x", L"http://a/", L"C:\\f", L"/END"}, L"Bad arguments: unknown option /BOGUS"},
+        {{L"/TIMEOUT", L"0", L"/END"}, L"Bad arguments: /TIMEOUT needs seconds, 1 to 86400"},
+        {{L"/CONNECTTIMEOUT", L"86401", L"/END"}, L"Bad arguments: /CONNECTTIMEOUT needs seconds, 1 to 86400"},
+        {{L"/TIMEOUT", L"5s", L"/END"}, L"Bad arguments: /TIMEOUT needs seconds, 1 to 86400"},
+        {{L"/CONNECTTIMEOUT", L"-5", L"/END"}, L"Bad arguments: /CONNECTTIMEOUT needs seconds, 1 to 86400"},
+        {{L"/HEADER", L"NoColon", L"/END"}, L"Bad arguments: /HEADER needs \"Name: value\" on one line"},
+        {{L"/HEADER", L": x", L"/END"}, L"Bad arguments: /HEADER needs \"Name: value\" on one line"},
+        {{L"/HEADER", L"Bad Name: x", L"/END"}, L"Bad arguments: /HEADER needs \"Name: value\" on one line"},
+        {{L"/HEADER", L"A: 1\r\nB: 2", L"/END"}, L"Bad arguments: /HEADER needs \"Name: value\" on one line"},
+        {{L"/USERAGENT", L"a\nHost: b", L"/END"}, L"Bad arguments: /USERAGENT needs a text on one line"},
+        {{L"/REFERER", L"a\rb", L"/END"}, L"Bad arguments: /REFERER needs an address on one line"},
+        {{L"", L"C:\\f", L"/END"}, L"Bad arguments: empty URL"},
+        {{L"http://a/", L"", L"/END"}, L"Bad arguments: empty FILE for http://a/"},
+    };
+    for (const auto& c : cases) {
+        DownloadCommand command;
+        EXPECT_EQ(c.reason, ParseDownloadCommand(c.items, command));
+    }
+}
+
+TEST(ResumeOptionsTest, DigestsAndRetries)
+{
+    DownloadCommand command;
+    ASSERT_EQ(L"", ParseDownloadCommand({L"/retries", L"7", L"/Md5", L"00112233445566778899AABBccddEEFF", L"/TIMEOUT",
+                                         L"5", L"http://a/", L"C:\\f", L"/END"},
+                                        command));
+    EXPECT_EQ(7u, command.options.retries);
+    EXPECT_EQ(5, command.options.stallSeconds);
+    EXPECT_EQ(L"MD5", command.options.digestAlgorithm);
+    ASSERT_EQ(16u, command.options.digest.size());
+    EXPECT_EQ(0x00, command.options.digest[0]);
+    EXPECT_EQ(0xEE, command.options.digest[14]);
+    EXPECT_EQ(0xFF, command.options.digest[15]);
+    EXPECT_EQ(3u, DownloadCommand().options.retries);
+    // What HTTPDownload uses: no retries, nothing checked.
+    EXPECT_EQ(0u, DownloadOptions().retries);
+    EXPECT_TRUE(DownloadOptions().digestAlgorithm.empty());
+
+    const struct
+    {
+        std::vector<std::wstring> items;
+        const wchar_t* reason;
+    } refused[] = {
+        {{L"/SHA256", L"abcd"}, L"Bad arguments: /SHA256 needs 64 hex digits"},
+        {{L"/SHA1", std::wstring(39, L'a')}, L"Bad arguments: /SHA1 needs 40 hex digits"},
+        {{L"/MD5", L"0011223344556677889900aabbccddxx"}, L"Bad arguments: /MD5 needs 32 hex digits"},
+        {{L"/RETRIES", L"-1"}, L"Bad arguments: /RETRIES needs a number up to 1000"},
+        {{L"/RETRIES", L"1001"}, L"Bad arguments: /RETRIES needs a number up to 1000"},
+        {{L"/TIMEOUT", L"0"}, L"Bad arguments: /TIMEOUT needs seconds, 1 to 86400"},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::wstring> items = c.items;
+        items.insert(items.end(), {L"http://a/", L"C:\\f", L"/END"});
+        DownloadCommand refusedCommand;
+        EXPECT_EQ(c.reason, ParseDownloadCommand(items, refusedCommand)) << c.items[0];
+    }
+}
+
+} // namespace
