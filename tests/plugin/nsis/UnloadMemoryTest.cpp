@@ -55,7 +55,8 @@ TEST(UnloadMemoryTest, EachLoadGivesItsHeapMemoryBack)
     const int cycles = 10;
     for (int i = 0; i < cycles; ++i)
         ASSERT_TRUE(LoadAndUnload(path)) << "error " << GetLastError();
-    const long long perLoad = (static_cast<long long>(HeapBytesInUse()) - static_cast<long long>(before)) / cycles;
+    const long long perLoad =
+        (static_cast<long long>(HeapBytesInUse()) - static_cast<long long>(before)) / cycles;
     EXPECT_LT(perLoad, 1024) << "bytes a load leaves on the heaps";
 }
 
