@@ -1,6 +1,6 @@
 #include "plugin/nsis/DownloadCommand.h"
 
-#include "plugin/files/ContentHash.h"
+#include "plugin/files/HexDigest.h"
 #include "plugin/nsis/DownloadReason.h"
 #include "plugin/proxy/ProxyAddress.h"
 #include "plugin/text/Text.h"
