@@ -89,8 +89,9 @@ TEST_F(PartFileTest, CommitPutsTheBodyAtTheTarget)
         if (c.before)
             WriteTarget(c.before);
         PartFile part(target, L"", none);
-        if (!c.body.empty())
+        if (!c.body.empty()) {
             ASSERT_TRUE(part.Append(c.body.data(), static_cast<std::uint32_t>(c.body.size())));
+        }
         EXPECT_EQ(PartFile::CommitResult::Done, part.Commit()) << c.body;
         EXPECT_TRUE(Exists(target)) << c.body;
         EXPECT_EQ(c.body, Read());
