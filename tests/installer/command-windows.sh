@@ -141,14 +141,15 @@ Push \$8
 NSH
 start_installer "$HERE/commands.nsi" "$WORK/$name" DLLDIR="$DLLDIR" CASES="$WORK/$name.nsh"
 wait_title "$INSTALLER_CAPTION" >/dev/null || true
-seen=""
+seen="" last=""
 for i in $(seq 100); do
   texts="$(window_texts "$INSTALLER_CAPTION" 2>/dev/null || true)"
   percent="$(sed -nE 's/^1006 Static Page ([0-9]+)%$/\1/p' <<<"$texts" | head -n 1)"
   read -r pos low high < <(sed -nE 's/^1004 msctls_progress32 .*pos=([0-9]+) range=([0-9]+)-([0-9]+).*/\1 \2 \3/p' \
     <<<"$texts" | head -n 1) || true
+  [ -n "$percent" ] && [ -n "${pos:-}" ] && last="Page $percent% at bar $pos of $low-$high"
   [ "${percent:-0}" -gt 0 ] && [ -n "${pos:-}" ] && [ "$pos" -eq $((low + (high - low) * percent / 100)) ] \
-    && seen="Page $percent% at bar $pos of $low-$high" && break
+    && seen="$last" && break
   sleep 0.2
 done
 finish_installer "$WORK/$name"
@@ -157,7 +158,7 @@ if [ -n "$seen" ] && [ "$RESULT" = "OK|Before the page download,marker,|unloaded
    && pattern_ok "$WORK/page.bin" 6000000 0; then
   report "$name" yes "page showed '$seen', then OK and its status line as before"
 else
-  report "$name" no "page showed '${seen:-nothing}' (last: '$percent%' at bar '${pos:-} of ${low:-}-${high:-}'), result and status line after '$RESULT'"
+  report "$name" no "page showed '${seen:-nothing matching}' (last read: '${last:-nothing}'), result and status line after '$RESULT'"
 fi
 
 # The error window as a command: "Try Again" pushes 1.
