@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "plugin/ui/DialogLook.h"
+#include "plugin/ui/window/MessageRoute.h"
 #include "plugin/ui/ProgressReading.h"
 #include "resources/ResourceIds.h"
 
@@ -34,30 +35,20 @@ DownloadWindow::DownloadWindow(DownloadSession& session, const WindowLook& look)
 bool DownloadWindow::ProcessWindowMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam,
                                           LRESULT& result)
 {
-    switch (message) {
-    case WM_INITDIALOG:
-        result = OnInitDialog();
-        return true;
-    case WM_TIMER:
-        result = OnTimer();
-        return true;
-    case WM_SESSION_ENDED:
-        result = OnSessionEnded();
-        return true;
-    case WM_CLOSE:
-        result = OnClose();
-        return true;
-    case WM_PAINT:
-        result = OnPaint();
-        return true;
-    case WM_CTLCOLORSTATIC:
+    static const Window::MessageRoute<DownloadWindow> routes[] = {
+        {WM_INITDIALOG, &DownloadWindow::OnInitDialog},
+        {WM_TIMER, &DownloadWindow::OnTimer},
+        {WM_SESSION_ENDED, &DownloadWindow::OnSessionEnded},
+        {WM_CLOSE, &DownloadWindow::OnClose},
+        {WM_PAINT, &DownloadWindow::OnPaint},
+    };
+    if (message == WM_CTLCOLORSTATIC) {
         result = OnControlColour(reinterpret_cast<HDC>(wParam));
         return true;
-    case WM_COMMAND:
-        return OnCommand(wParam, result);
-    default:
-        return false;
     }
+    if (message == WM_COMMAND)
+        return OnCommand(wParam, result);
+    return Window::RouteMessage(*this, routes, message, result);
 }
 
 LRESULT DownloadWindow::OnInitDialog()

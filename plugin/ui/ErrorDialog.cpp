@@ -1,6 +1,7 @@
 #include "plugin/ui/ErrorDialog.h"
 
 #include "plugin/ui/DialogLook.h"
+#include "plugin/ui/window/MessageRoute.h"
 #include "plugin/ui/window/ResourceString.h"
 #include "resources/ResourceIds.h"
 
@@ -25,21 +26,14 @@ ErrorDialog::ErrorDialog() : DialogImpl(IDD_ERROR), textFont(CreateDialogFont())
 bool ErrorDialog::ProcessWindowMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam,
                                        LRESULT& result)
 {
-    switch (message) {
-    case WM_INITDIALOG:
-        result = OnInitDialog();
-        return true;
-    case WM_CLOSE:
-        result = OnClose();
-        return true;
-    case WM_PAINT:
-        result = OnPaint();
-        return true;
-    case WM_COMMAND:
+    static const Window::MessageRoute<ErrorDialog> routes[] = {
+        {WM_INITDIALOG, &ErrorDialog::OnInitDialog},
+        {WM_CLOSE, &ErrorDialog::OnClose},
+        {WM_PAINT, &ErrorDialog::OnPaint},
+    };
+    if (message == WM_COMMAND)
         return OnCommand(wParam, result);
-    default:
-        return false;
-    }
+    return Window::RouteMessage(*this, routes, message, result);
 }
 
 LRESULT ErrorDialog::OnInitDialog()

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "plugin/ui/DialogLook.h"
+#include "plugin/ui/window/MessageRoute.h"
 #include "hftp/TearDownProcessObjects.h"
 #include "plugin/transfer/PerformDownload.h"
 #include "plugin/ui/window/ResourceString.h"
@@ -50,22 +51,13 @@ void ProgressDialog::RunDownload()
 bool ProgressDialog::ProcessWindowMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam,
                                           LRESULT& result)
 {
-    switch (message) {
-    case WM_INITDIALOG:
-        result = OnInitDialog();
-        return true;
-    case WM_DOWNLOAD_PROGRESS:
-        result = OnProgress();
-        return true;
-    case WM_CLOSE:
-        result = OnClose();
-        return true;
-    case WM_PAINT:
-        result = OnPaint();
-        return true;
-    default:
-        return false;
-    }
+    static const Window::MessageRoute<ProgressDialog> routes[] = {
+        {WM_INITDIALOG, &ProgressDialog::OnInitDialog},
+        {WM_DOWNLOAD_PROGRESS, &ProgressDialog::OnProgress},
+        {WM_CLOSE, &ProgressDialog::OnClose},
+        {WM_PAINT, &ProgressDialog::OnPaint},
+    };
+    return Window::RouteMessage(*this, routes, message, result);
 }
 
 LRESULT ProgressDialog::OnInitDialog()

@@ -1,0 +1,113 @@
+// A command's downloads run to one result against the scenario server: all complete, the first
+// that does not ends the session and is named, a cancel before the start runs nothing.
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plugin/session/DownloadSession.h"
+#include "plugin/text/Text.h"
+#include "tests/support/TestServer.h"
+
+using namespace corvane;
+
+namespace {
+
+std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+class DownloadSessionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wchar_t buffer[MAX_PATH];
+        GetTempPathW(MAX_PATH, buffer);
+        directory = std::wstring(buffer) + L"corvane-session-" + NumberText(GetCurrentProcessId());
+        CreateDirectoryW(directory.c_str(), nullptr);
+    }
+    void TearDown() override
+    {
+        for (const std::wstring& name : {L"\\a.bin", L"\\b.bin", L"\\b.bin.corvane-part"})
+            DeleteFileW((directory + name).c_str());
+        RemoveDirectoryW(directory.c_str());
+    }
+
+    DownloadRequest Request(const std::string& path, const wchar_t* name) const
+    {
+        return DownloadRequest{Wide(corvane::test::ServerUrl(path)), directory + name};
+    }
+
+    static std::string Contents(const std::wstring& path)
+    {
+        std::ifstream file(path.c_str(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    static bool Exists(const std::wstring& path)
+    {
+        return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    static SessionResult Run(DownloadSession& session)
+    {
+        EXPECT_TRUE(session.Start());
+        while (!session.WaitForEnd(250)) {
+        }
+        return session.GetResult();
+    }
+
+    std::wstring directory;
+};
+
+TEST_F(DownloadSessionTest, EveryDownloadCompletes)
+{
+    const std::vector<DownloadRequest> requests = {Request("/bytes/3000", L"\\a.bin"),
+                                                   Request("/bytes/0", L"\\b.bin")};
+    DownloadSession session(requests, CommandDefaults());
+    const SessionResult result = Run(session);
+
+    EXPECT_TRUE(result.end.completed);
+    EXPECT_TRUE(result.failedUrl.empty());
+    EXPECT_EQ(corvane::test::PatternBody(3000), Contents(requests[0].path));
+    EXPECT_TRUE(Exists(requests[1].path));
+    EXPECT_EQ("", Contents(requests[1].path));
+}
+
+// The first failure ends the session: it is named, what came before stays, nothing follows.
+TEST_F(DownloadSessionTest, TheFirstFailureEndsItAndIsNamed)
+{
+    const std::vector<DownloadRequest> requests = {Request("/bytes/100", L"\\a.bin"),
+                                                   Request("/status/404", L"\\b.bin")};
+    DownloadSession session(requests, CommandDefaults());
+    const SessionResult result = Run(session);
+
+    EXPECT_FALSE(result.end.completed);
+    EXPECT_FALSE(result.end.cancelled);
+    EXPECT_EQ(404, result.end.outcome.httpCode);
+    EXPECT_EQ(requests[1].url, result.failedUrl);
+    EXPECT_EQ(corvane::test::PatternBody(100), Contents(requests[0].path));
+    EXPECT_FALSE(Exists(requests[1].path));
+    EXPECT_FALSE(Exists(requests[1].path + L".corvane-part"));
+}
+
+TEST_F(DownloadSessionTest, ACancelBeforeTheStartRunsNothing)
+{
+    const std::vector<DownloadRequest> requests = {Request("/bytes/100", L"\\a.bin")};
+    DownloadSession session(requests, CommandDefaults());
+    session.Cancel();
+    const SessionResult result = Run(session);
+
+    EXPECT_FALSE(result.end.completed);
+    EXPECT_TRUE(result.end.cancelled);
+    EXPECT_TRUE(result.failedUrl.empty());
+    EXPECT_FALSE(Exists(requests[0].path));
+}
+
+} // namespace
