@@ -53,6 +53,8 @@ passed on whose request line holds T (the body is the count and a line end).
                                            shifted by 7*i bytes (byte j is (j + 7i) % 251)
                             etag=none      no ETag, a fixed Last-Modified instead
   /attempts/ID              how many answers /resume gave for ID (the body is the count)
+  /pauses/ID                for each answer of ID after the first, the milliseconds from the end
+                            of the answer before it to its request's arrival, one a line
   /echo                     the body is the raw request: request line, header lines, blank line, body
   /pac?proxy=ADDRESS:PORT   a proxy configuration script: names under corvane.test through that
                             proxy, everything else direct
@@ -505,6 +507,8 @@ def scenario_release(request, reply):
 
 
 RESUME_ATTEMPTS = collections.Counter()
+# ID -> (arrival, end) of each of its answers, in monotonic seconds.
+RESUME_TIMES = collections.defaultdict(list)
 RESUME_LOCK = threading.Lock()
 RESUME_DATE = "Wed, 01 Dec 2021 10:00:00 GMT"
 
@@ -518,6 +522,15 @@ def resume_plan(request, attempt):
 
 
 def scenario_resume(request, reply):
+    arrived = time.monotonic()
+    try:
+        return answer_resume(request, reply)
+    finally:
+        with RESUME_LOCK:
+            RESUME_TIMES[request.query_value("id", "")].append((arrived, time.monotonic()))
+
+
+def answer_resume(request, reply):
     size = request.int_arg(0)
     key = request.query_value("id", "")
     with RESUME_LOCK:
@@ -554,6 +567,13 @@ def scenario_attempts(request, reply):
     with RESUME_LOCK:
         count = RESUME_ATTEMPTS[request.segments[1] if len(request.segments) > 1 else ""]
     return reply.simple(200, b"%d\n" % count)
+
+
+def scenario_pauses(request, reply):
+    with RESUME_LOCK:
+        times = list(RESUME_TIMES.get(request.segments[1] if len(request.segments) > 1 else "", []))
+    pauses = [round((arrived - ended) * 1000) for (_, ended), (arrived, _) in zip(times, times[1:])]
+    return reply.simple(200, b"".join(b"%d\n" % p for p in pauses))
 
 
 def scenario_header(request, reply):
@@ -798,6 +818,7 @@ SCENARIOS = {
     "header": scenario_header,
     "resume": scenario_resume,
     "attempts": scenario_attempts,
+    "pauses": scenario_pauses,
     "echo": scenario_echo,
     "cut": scenario_cut,
     "length": scenario_length,

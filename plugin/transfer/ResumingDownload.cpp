@@ -149,13 +149,17 @@ bool ResumingDownload::OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus*
 {
     const int code = status->GetEventCode();
     if (code == hftp::DataReceived) {
+        part.SetTotal(data->GetTotalSize());
         // Refusing a block stops the transfer without any further event, so the refusal itself
         // has to end the attempt.
+        if (PassesTotal(data->GetSize())) {
+            Fail(true);
+            return false;
+        }
         if (!part.Append(data->GetData(), data->GetSize())) {
             FailWriting();
             return false;
         }
-        part.SetTotal(data->GetTotalSize());
         return true;
     }
     outcome.eventCode = code;
@@ -170,6 +174,12 @@ bool ResumingDownload::OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus*
     else
         FailWriting();
     return true;
+}
+
+bool ResumingDownload::PassesTotal(std::uint32_t size) const
+{
+    const std::int64_t total = part.Total();
+    return total > 0 && part.Size() + size > static_cast<std::uint64_t>(total);
 }
 
 void ResumingDownload::OnCompleted()

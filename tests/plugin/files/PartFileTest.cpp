@@ -40,6 +40,14 @@ protected:
         return text;
     }
 
+    void WriteTarget(const std::string& text) const
+    {
+        DWORD written = 0;
+        HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+
     std::wstring target;
 };
 
@@ -66,6 +74,29 @@ TEST_F(PartFileTest, RestartForgetsWhatWasHashedAndWritten)
     EXPECT_EQ(PartFile::CommitResult::Done, part.Commit());
     EXPECT_EQ("abc", Read(target));
     EXPECT_FALSE(Exists(part.TemporaryPath()));
+}
+
+// Whatever stood at the target gives way to the complete body, an empty one too.
+TEST_F(PartFileTest, CommitPutsTheBodyAtTheTarget)
+{
+    const std::vector<unsigned char> none;
+    const struct
+    {
+        const char* before;
+        std::string body;
+    } cases[] = {{nullptr, ""}, {"an older file", "abc"}, {"an older file", ""}};
+    for (const auto& c : cases) {
+        DeleteFileW(target.c_str());
+        if (c.before)
+            WriteTarget(c.before);
+        PartFile part(target, L"", none);
+        if (!c.body.empty()) {
+            ASSERT_TRUE(part.Append(c.body.data(), static_cast<std::uint32_t>(c.body.size())));
+        }
+        EXPECT_EQ(PartFile::CommitResult::Done, part.Commit()) << c.body;
+        EXPECT_TRUE(Exists(target)) << c.body;
+        EXPECT_EQ(c.body, Read());
+    }
 }
 
 TEST_F(PartFileTest, WrongDigestLeavesNoFile)
