@@ -1,6 +1,6 @@
 #include "plugin/nsis/DownloadCommand.h"
 
-#include "plugin/files/ContentHash.h"
+#include "plugin/files/HexDigest.h"
 #include "plugin/nsis/DownloadReason.h"
 #include "plugin/proxy/ProxyAddress.h"
 #include "plugin/text/Text.h"
@@ -161,18 +161,24 @@ std::wstring TakePairs(const std::vector<std::wstring>& positional, DownloadComm
     if (positional.empty())
         return Refuse(L"no URL and FILE");
     if (positional.size() % 2 != 0)
-        return Refuse(L"no FILE after " + positional.back());
+        return Refuse(L"no FILE after " + WithoutUserInfo(positional.back()));
     for (std::size_t i = 0; i < positional.size(); i += 2) {
         if (positional[i].empty())
             return Refuse(L"empty URL");
         if (positional[i + 1].empty())
-            return Refuse(L"empty FILE for " + positional[i]);
+            return Refuse(L"empty FILE for " + WithoutUserInfo(positional[i]));
         command.requests.push_back(DownloadRequest{positional[i], positional[i + 1]});
     }
     return std::wstring();
 }
 
 } // namespace
+
+bool TakesValue(const std::wstring& item)
+{
+    const OptionRow* option = FindOption(item);
+    return option && option->takesValue;
+}
 
 std::wstring ParseDownloadCommand(const std::vector<std::wstring>& items, DownloadCommand& command)
 {
@@ -190,8 +196,8 @@ std::wstring ParseDownloadCommand(const std::vector<std::wstring>& items, Downlo
             option->apply(command, std::wstring());
             continue;
         }
-        if (i + 1 >= items.size() || EqualsNoCase(items[i + 1], EndMarker))
-            return Refuse(std::wstring(option->name) + L" needs a value");
+        if (i + 1 >= items.size())
+            return Refuse(L"no /END");
         option->apply(command, items[++i]);
         if (!command.badValue.empty())
             return Refuse(command.badValue);

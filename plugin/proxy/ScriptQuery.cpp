@@ -1,5 +1,7 @@
 #include "plugin/proxy/ScriptQuery.h"
 
+#include "plugin/text/Text.h"
+
 #include <winhttp.h>
 
 #include <algorithm>
@@ -265,15 +267,6 @@ void ServeScriptQuery()
         return;
     const bool answered = AskScript(url, !detect.empty(), script, list);
     WriteText(out, answered && list.size() < LongestText ? L"1" + list : L"0");
-}
-
-std::wstring WithoutUserInfo(const std::wstring& url)
-{
-    const std::size_t scheme = url.find(L"://");
-    const std::size_t start = scheme == std::wstring::npos ? 0 : scheme + 3;
-    const std::size_t end = std::min(url.find_first_of(L"/?#", start), url.size());
-    const std::size_t at = url.substr(start, end - start).rfind(L'@');
-    return at == std::wstring::npos ? url : url.substr(0, start) + url.substr(start + at + 1);
 }
 
 } // namespace corvane

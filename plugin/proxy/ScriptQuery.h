@@ -38,7 +38,4 @@ void ServeScriptQuery();
 // Asks WinHTTP in the calling thread; false when there is no answer.
 bool AskScript(const std::wstring& url, bool detect, const std::wstring& script, std::wstring& list);
 
-// The address without "user[:password]@" before its host.
-std::wstring WithoutUserInfo(const std::wstring& url);
-
 } // namespace corvane

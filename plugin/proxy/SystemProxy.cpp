@@ -31,7 +31,8 @@ std::wstring SystemProxyFor(const std::wstring& url, HANDLE cancel)
     const std::wstring bypass = Take(config.lpszProxyBypass);
     const std::wstring scheme = AddressScheme(url);
     if (config.fAutoDetect || !script.empty()) {
-        const ScriptAnswer answer = AskScriptApart(url, config.fAutoDetect, script, cancel, DiscoveryMilliseconds);
+        const ScriptAnswer answer =
+            AskScriptApart(url, config.fAutoDetect, script, cancel, DiscoveryMilliseconds);
         if (answer.kind == ScriptAnswer::Answered)
             return PickProxy(answer.list, scheme);
         if (answer.kind == ScriptAnswer::Cancelled)

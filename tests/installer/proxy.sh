@@ -8,18 +8,15 @@
 # only while it runs.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/ui.sh"
-source "$HERE/pattern.sh"
+source "$HERE/prelude.sh"
 WORK="$1"
 mkdir -p "$WORK"
 test_display "$WORK"
 wine_for "${CORVANE_TARGET:-amd64-unicode}"
 export WINEPREFIX
-STATE="$(dirname "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
+uses_server
 PORT="$(cat "$CORVANE_SERVER_FILE")"
-SERVER="http://127.0.0.1:$PORT"
 DLLDIR="$(dirname "${CORVANE_DLL:?}")"
-listed() { awk -v kind="$2" '$1 == kind { print $2 }' "$STATE/$1"; }
 HTTP_PROXY="127.0.0.1:$(listed proxy-ports http)"
 BASIC_PROXY="127.0.0.1:$(listed proxy-ports basic)"
 CLOSED_PROXY="127.0.0.1:$(listed proxy-ports closed)"
@@ -37,7 +34,7 @@ restore() {
   reg delete "$SETTINGS" /f || true
   [ -f "$WORK/settings.reg" ] && reg import "$(W settings.reg)" || true
   # The display test_display started for a run of this test alone.
-  if [ -n "${UI_XVFB_PID:-}" ]; then end_wine "$WINE64_PREFIX" "$WINE32_PREFIX"; kill "$UI_XVFB_PID" 2>/dev/null || true; fi
+  if [ -n "${CORVANE_XVFB_PID:-}" ]; then end_wine "$WINE64_PREFIX" "$WINE32_PREFIX"; stop_display; fi
 }
 trap restore EXIT
 
@@ -100,10 +97,6 @@ SPIN_CASES=(
   "script-spins|Corvane::Download /SILENT /CONNECTTIMEOUT 5 /TIMEOUT 5 \"$SERVER/bytes/7000?tag=scriptspin\" \"$(W script-spin.bin)\" /END|OK|script-spin.bin=7000|scriptspin=0"
 )
 
-failed=0
-report() { # name ok message
-  if [ "$2" = yes ]; then echo "$1: $3"; else echo "$1: FAILED: $3"; failed=1; fi
-}
 
 file_ok() { # NAME=SIZE or NAME=absent
   local name="${1%%=*}" size="${1#*=}"
@@ -164,19 +157,15 @@ export INSTALLER_TIMEOUT=120
 run_cases spin "${SPIN_CASES[@]}"
 name=spin-cancel
 printf '!insertmacro Case %s\n%s\n!insertmacro Report\n' "$name" \
-  "Corvane::Download /CAPTION \"Spin\" \"$SERVER/slow/20000000/400000?tag=spincancel\" \"$(W spin-cancel.bin)\" /END" \
+  "Corvane::Download /CAPTION \"Spin\" \"$(held "$name" 20000000 100000)\" \"$(W spin-cancel.bin)\" /END" \
   >"$WORK/$name.nsh"
 start_installer "$HERE/commands.nsi" "$WORK/$name" DLLDIR="$DLLDIR" CASES="$WORK/$name.nsh"
-window=""
-for i in $(seq 600); do
-  window="$(xdotool search --onlyvisible --name '^Spin$' 2>/dev/null | head -n 1)" || true
-  [ -n "$window" ] && break
-  sleep 0.2
-done
+window="$(wait_window Spin)" || true
 [ -n "$window" ] && answer "$window" cancel_button
 finish_installer "$WORK/$name"
+release "$name"
 got="$(sed -E "s/^$name ([^|]*)\\|.*/\\1/" <<<"$RESULT" | tr -d '\r')"
-if [ "$got" = Cancelled ] && file_ok spin-cancel.bin=absent && forwarded_ok spincancel=0; then
+if [ "$got" = Cancelled ] && file_ok spin-cancel.bin=absent && forwarded_ok "$name=0"; then
   report "$name" yes "$got"
 else
   report "$name" no "expected 'Cancelled', got '$got', window '${window:-never seen}'"
