@@ -74,6 +74,18 @@ Service::Service(const std::string& url, boost::shared_ptr<IObserver> observer,
     SetupHandle();
 }
 
+Service::Service(const std::string& url, boost::shared_ptr<IObserver> observer,
+                 const ProxyInfo& proxy, const std::string& user, const std::string& password,
+                 long timeout, const std::vector<std::string>& headers, const std::string& body)
+    : observer(std::move(observer)), proxy(proxy), url(url), user(user), password(password),
+      requestBody(body.begin(), body.end()), post(true), timeout(timeout)
+{
+    AppendHeaders(headers);
+    // A server that is slow to say "100 Continue" would hold the body back.
+    AppendHeaders({"Expect:"});
+    SetupHandle();
+}
+
 Service::Service(bool noBody, const std::string& url, boost::shared_ptr<IObserver> observer,
                  const ProxyInfo& proxy, const std::string& user, const std::string& password,
                  long timeout, const std::string& body, const std::vector<std::string>& headers)
@@ -347,6 +359,20 @@ void Service::SetupRange()
 
 void Service::SetupRequestBody()
 {
+    if (post)
+    {
+        // libcurl sends a request again by itself when a reused connection turns out closed:
+        // a post goes out on a new connection so that its body is never sent twice.
+        curl_easy_setopt(handle.get(), CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(handle.get(), CURLOPT_POSTREDIR, 0L);
+    }
+    if (requestBody.empty() && post)
+    {
+        curl_easy_setopt(handle.get(), CURLOPT_POST, 1L);
+        curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDS, "");
+        curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+        return;
+    }
     if (requestBody.empty())
         return;
     curl_easy_setopt(handle.get(), CURLOPT_POST, 1L);

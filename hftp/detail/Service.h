@@ -36,6 +36,11 @@ public:
     Service(const std::string& url, boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
             const std::string& user, const std::string& password, long timeout,
             const std::vector<std::string>& headers);
+    // Post: a POST of `body`, also an empty one, with extra request header lines; redirects
+    // as browsers take them (a 303 goes on with a GET, a 307 repeats the post).
+    Service(const std::string& url, boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
+            const std::string& user, const std::string& password, long timeout,
+            const std::vector<std::string>& headers, const std::string& body);
     // Request: HTTP errors are facts, not failures; no redirects; hard timeouts.
     Service(bool noBody, const std::string& url, boost::shared_ptr<IObserver> observer,
             const ProxyInfo& proxy, const std::string& user, const std::string& password,
@@ -181,6 +186,7 @@ private:
     bool sizeOnly = false;
     bool noBody = false;
     bool requestMode = false;
+    bool post = false;
     // The response cannot be delivered as it is: the requested bytes cannot be told apart
     // in its body, or it announces a length that does not fit 64 bits.
     bool responseBroken = false;

@@ -74,3 +74,12 @@ extern "C" void __cdecl Download(HWND parent, int stringSize, void* variables, S
     Host host(parent, stringSize, stackTop, extra);
     RunDownloadCommand(host);
 }
+
+extern "C" void __cdecl Get(HWND parent, int stringSize, void* variables, StackItem** stackTop,
+                            Nsis::ExtraParameters* extra)
+{
+    if (!stackTop || !IsStringSize(static_cast<std::uintptr_t>(stringSize)))
+        return;
+    Host host(parent, stringSize, stackTop, extra);
+    RunGetCommand(host);
+}
