@@ -44,8 +44,8 @@ TEST(TextDecodingTest, Decoding)
         {"\xF0\x9F\x98\x80", CP_UTF8, L"\U0001F600"},
         {"Gr\xFC\xDF" "e", 28591, L"Gr\u00fc\u00dfe"},
         {"\x80", 1252, L"\u20ac"},
-        {"\xFF\xFE" "A\0\xE9\0", 1200, std::wstring(L"A\u00e9")},
-        {std::string("\0A\0\xE9\0", 5), 1201, std::wstring(L"A\u00e9\ufffd")},
+        {std::string("\xFF\xFE" "A\0\xE9\0", 6), 1200, L"A\u00e9"},
+        {std::string("\0A\0\xE9\0", 5), 1201, L"A\u00e9\ufffd"},
         {std::string("a\0b", 3), CP_UTF8, std::wstring(L"a\0b", 3)},
     };
     for (const auto& c : cases) {
