@@ -85,7 +85,7 @@ void DownloadObserver::AnnounceWriteFailure()
 bool DownloadObserver::OnData(const hftp::IDataAccessor& data)
 {
     // Refusing a block stops the transfer without any further event, so the refusal itself has
-    // to tell the driver that the download failed.
+    // to tell the waiting thread that the download failed.
     if (!file.IsOpen() && !file.Open(path)) {
         AnnounceWriteFailure();
         return false;

@@ -15,7 +15,7 @@ namespace corvane {
 
 // Writes one download's body to the target file, tells its progress to a sink and
 // records how the transfer ended. Called on the transfer's worker thread; the flags are read by
-// the download driver's thread.
+// the thread that waits in Transfer.
 class DownloadObserver : public ITransferObserver
 {
 public:

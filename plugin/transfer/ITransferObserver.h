@@ -5,8 +5,8 @@
 
 namespace corvane {
 
-// An observer that one transfer's driver waits on: it records how the transfer ended and can be
-// told to stop waiting. The flags are set on the transfer's worker thread and read on the driver's.
+// An observer that Transfer waits on: it records how the transfer ended and can be
+// told to stop waiting. The flags are set on the transfer's worker thread and read on the waiting one.
 class ITransferObserver : public hftp::IObserver
 {
 public:
