@@ -19,17 +19,17 @@ struct CharsetRow
 
 // Names as the IANA registry spells them, with the aliases answers use most.
 const CharsetRow Charsets[] = {
-    {L"utf-8", CP_UTF8},           {L"utf8", CP_UTF8},           {L"us-ascii", 20127},
-    {L"ascii", 20127},             {L"utf-16", Utf16Little},     {L"utf-16le", Utf16Little},
-    {L"utf-16be", Utf16Big},       {L"iso-8859-1", 28591},       {L"latin1", 28591},
-    {L"iso-8859-2", 28592},        {L"iso-8859-3", 28593},       {L"iso-8859-4", 28594},
-    {L"iso-8859-5", 28595},        {L"iso-8859-6", 28596},       {L"iso-8859-7", 28597},
-    {L"iso-8859-8", 28598},        {L"iso-8859-9", 28599},       {L"iso-8859-13", 28603},
-    {L"iso-8859-15", 28605},       {L"koi8-r", 20866},           {L"koi8-u", 21866},
-    {L"shift_jis", 932},           {L"windows-31j", 932},        {L"euc-jp", 20932},
-    {L"iso-2022-jp", 50220},       {L"gb2312", 936},             {L"gbk", 936},
-    {L"gb18030", 54936},           {L"big5", 950},               {L"euc-kr", 949},
-    {L"ks_c_5601-1987", 949},      {L"tis-620", 874},
+    {L"utf-8", CP_UTF8},      {L"utf8", CP_UTF8},       {L"us-ascii", 20127},
+    {L"ascii", 20127},        {L"utf-16", Utf16Little}, {L"utf-16le", Utf16Little},
+    {L"utf-16be", Utf16Big},  {L"iso-8859-1", 28591},   {L"latin1", 28591},
+    {L"iso-8859-2", 28592},   {L"iso-8859-3", 28593},   {L"iso-8859-4", 28594},
+    {L"iso-8859-5", 28595},   {L"iso-8859-6", 28596},   {L"iso-8859-7", 28597},
+    {L"iso-8859-8", 28598},   {L"iso-8859-9", 28599},   {L"iso-8859-13", 28603},
+    {L"iso-8859-15", 28605},  {L"koi8-r", 20866},       {L"koi8-u", 21866},
+    {L"shift_jis", 932},      {L"windows-31j", 932},    {L"euc-jp", 20932},
+    {L"iso-2022-jp", 50220},  {L"gb2312", 936},         {L"gbk", 936},
+    {L"gb18030", 54936},      {L"big5", 950},           {L"euc-kr", 949},
+    {L"ks_c_5601-1987", 949}, {L"tis-620", 874},
 };
 
 // "windows-1252", "cp850", "ibm437": the number is the code page.

@@ -37,14 +37,23 @@ TEST(TextDecodingTest, Decoding)
     } cases[] = {
         {"", CP_UTF8, L""},
         {"\xEF\xBB\xBF", CP_UTF8, L""},
-        {"\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", CP_UTF8, L"Gr\u00fc\u00dfe \u20ac"},
+        {"\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC",
+         CP_UTF8, L"Gr\u00fc\u00dfe \u20ac"},
         // Only a mark at the start is one.
         {"a\xEF\xBB\xBF", CP_UTF8, L"a\ufeff"},
-        {"a\xFF" "b\xC3", CP_UTF8, L"a\ufffdb\ufffd"},
+        {"a\xFF"
+         "b\xC3",
+         CP_UTF8, L"a\ufffdb\ufffd"},
         {"\xF0\x9F\x98\x80", CP_UTF8, L"\U0001F600"},
-        {"Gr\xFC\xDF" "e", 28591, L"Gr\u00fc\u00dfe"},
+        {"Gr\xFC\xDF"
+         "e",
+         28591, L"Gr\u00fc\u00dfe"},
         {"\x80", 1252, L"\u20ac"},
-        {std::string("\xFF\xFE" "A\0\xE9\0", 6), 1200, L"A\u00e9"},
+        {std::string("\xFF\xFE"
+                     "A\0\xE9\0",
+                     6),
+         1200, L"A\u00e9"},
         {std::string("\0A\0\xE9\0", 5), 1201, L"A\u00e9\ufffd"},
         {std::string("a\0b", 3), CP_UTF8, std::wstring(L"a\0b", 3)},
     };
