@@ -8,9 +8,6 @@ namespace corvane {
 
 namespace {
 
-const UINT Utf16Little = 1200;
-const UINT Utf16Big = 1201;
-
 struct CharsetRow
 {
     const wchar_t* name;
@@ -19,25 +16,24 @@ struct CharsetRow
 
 // Names as the IANA registry spells them, with the aliases answers use most.
 const CharsetRow Charsets[] = {
-    {L"utf-8", CP_UTF8},      {L"utf8", CP_UTF8},       {L"us-ascii", 20127},
-    {L"ascii", 20127},        {L"utf-16", Utf16Little}, {L"utf-16le", Utf16Little},
-    {L"utf-16be", Utf16Big},  {L"iso-8859-1", 28591},   {L"latin1", 28591},
-    {L"iso-8859-2", 28592},   {L"iso-8859-3", 28593},   {L"iso-8859-4", 28594},
-    {L"iso-8859-5", 28595},   {L"iso-8859-6", 28596},   {L"iso-8859-7", 28597},
-    {L"iso-8859-8", 28598},   {L"iso-8859-9", 28599},   {L"iso-8859-13", 28603},
-    {L"iso-8859-15", 28605},  {L"koi8-r", 20866},       {L"koi8-u", 21866},
-    {L"shift_jis", 932},      {L"windows-31j", 932},    {L"euc-jp", 20932},
-    {L"iso-2022-jp", 50220},  {L"gb2312", 936},         {L"gbk", 936},
-    {L"gb18030", 54936},      {L"big5", 950},           {L"euc-kr", 949},
-    {L"ks_c_5601-1987", 949}, {L"tis-620", 874},
+    {L"utf-8", CP_UTF8}, {L"us-ascii", 20127}, {L"latin1", 28591}, {L"koi8-r", 20866},
+    {L"koi8-u", 21866},  {L"shift_jis", 932},  {L"euc-jp", 20932}, {L"gb2312", 936},
+    {L"gbk", 936},       {L"gb18030", 54936},  {L"big5", 950},     {L"euc-kr", 949},
 };
 
-// "windows-1252", "cp850", "ibm437": the number is the code page.
+// "windows-1252", "cp850", "ibm437": the number is the code page; "iso-8859-N" is 28590 + N.
+struct NumberedRow
+{
+    const wchar_t* prefix;
+    UINT base;
+};
+
+const NumberedRow Numbered[] = {{L"windows-", 0}, {L"cp", 0}, {L"ibm", 0}, {L"iso-8859-", 28590}};
+
 UINT NumberedCodePage(const std::wstring& name)
 {
-    static const wchar_t* const Prefixes[] = {L"windows-", L"cp", L"ibm"};
-    for (const wchar_t* prefix : Prefixes) {
-        const std::wstring start(prefix);
+    for (const NumberedRow& row : Numbered) {
+        const std::wstring start(row.prefix);
         if (name.size() <= start.size() || name.size() > start.size() + 5 ||
             !EqualsNoCase(name.substr(0, start.size()), start))
             continue;
@@ -47,25 +43,10 @@ UINT NumberedCodePage(const std::wstring& name)
                 return 0;
             number = number * 10 + static_cast<UINT>(name[i] - L'0');
         }
+        number += row.base;
         return IsValidCodePage(number) ? number : 0;
     }
     return 0;
-}
-
-std::wstring DecodeUtf16(const std::string& bytes, bool bigEndian)
-{
-    std::wstring text;
-    text.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const unsigned char first = static_cast<unsigned char>(bytes[i]);
-        const unsigned char second = static_cast<unsigned char>(bytes[i + 1]);
-        text.push_back(static_cast<wchar_t>(bigEndian ? first << 8 | second : second << 8 | first));
-    }
-    if (bytes.size() % 2)
-        text.push_back(L'\xFFFD');
-    if (!text.empty() && text[0] == L'\xFEFF')
-        text.erase(0, 1);
-    return text;
 }
 
 bool StartsWith(const std::string& bytes, const char* prefix)
@@ -118,10 +99,6 @@ std::string EncodeUtf8(const std::wstring& text)
 bool DecodeText(const std::string& bytes, UINT codePage, std::wstring& text)
 {
     text.clear();
-    if (codePage == Utf16Little || codePage == Utf16Big) {
-        text = DecodeUtf16(bytes, codePage == Utf16Big);
-        return true;
-    }
     const std::size_t skip = codePage == CP_UTF8 && StartsWith(bytes, "\xEF\xBB\xBF") ? 3 : 0;
     if (bytes.size() == skip)
         return true;

@@ -14,9 +14,8 @@ UINT CodePageOf(const std::wstring& charset);
 std::wstring CharsetOf(const std::string& contentType);
 
 // Bytes of text in `codePage` as wide characters: a byte order mark at the start is dropped, and
-// bytes that are no character of the code page become U+FFFD. UTF-16 (1200, 1201) is read here,
-// since the system's conversion does not take it. False when the system cannot convert from
-// that code page.
+// bytes that are no character of the code page become U+FFFD. False when the system cannot
+// convert from that code page.
 bool DecodeText(const std::string& bytes, UINT codePage, std::wstring& text);
 
 // Wide text as UTF-8; a lone surrogate becomes U+FFFD.

@@ -32,7 +32,6 @@ CASES=(
   "invalid-bytes|Corvane::Get \"$(text 61ff62c3)\" /END|OK|marker,|'a\\ufffdb\\ufffd'"
   "latin1|Corvane::Get \"$(text 4772fcdf65 'type=text/plain;%20charset=iso-8859-1')\" /END|OK|marker,|'Grüße'"
   "script-charset|Corvane::Get /CHARSET windows-1252 \"$(text 80 'type=text/plain;charset=utf-8')\" /END|OK|marker,|'€'"
-  "utf16|Corvane::Get \"$(text fffe4100e900 'type=text/plain;charset=utf-16')\" /END|OK|marker,|'Aé'"
   "longest|Corvane::Get \"$(text 61 repeat=1023)\" /END|OK|marker,|'a' * 1023"
   "one-too-long|Corvane::Get \"$(text 61 repeat=1024)\" /END|Too large|marker,|''"
   "far-too-long|Corvane::Get \"$SERVER/bytes/5000000\" /END|Too large|marker,|''"

@@ -16,7 +16,7 @@ TEST(TextDecodingTest, CharsetNames)
     EXPECT_EQ(28591u, CodePageOf(L"iso-8859-1"));
     EXPECT_EQ(1252u, CodePageOf(L"Windows-1252"));
     EXPECT_EQ(850u, CodePageOf(L"cp850"));
-    EXPECT_EQ(1201u, CodePageOf(L"utf-16be"));
+    EXPECT_EQ(28605u, CodePageOf(L"ISO-8859-15"));
     EXPECT_EQ(0u, CodePageOf(L"windows-"));
     EXPECT_EQ(0u, CodePageOf(L"cp99999"));
     EXPECT_EQ(0u, CodePageOf(L"klingon"));
@@ -50,11 +50,6 @@ TEST(TextDecodingTest, Decoding)
          "e",
          28591, L"Gr\u00fc\u00dfe"},
         {"\x80", 1252, L"\u20ac"},
-        {std::string("\xFF\xFE"
-                     "A\0\xE9\0",
-                     6),
-         1200, L"A\u00e9"},
-        {std::string("\0A\0\xE9\0", 5), 1201, L"A\u00e9\ufffd"},
         {std::string("a\0b", 3), CP_UTF8, std::wstring(L"a\0b", 3)},
     };
     for (const auto& c : cases) {
