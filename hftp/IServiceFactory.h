@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hftp/HeaderLines.h"
 #include "hftp/IObserver.h"
 #include "hftp/IServerConnection.h"
 #include "hftp/IService.h"
@@ -46,7 +47,7 @@ public:
         const std::wstring& url,
         boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
         const std::wstring& user, const std::wstring& password, int timeout,
-        const std::vector<std::wstring>& headers) = 0;
+        const HeaderLines& headers) = 0;
 
     // The same five forms, multiplexed with all other pooled transfers on one shared thread.
     virtual boost::shared_ptr<IService> CreatePooledService(
@@ -70,7 +71,7 @@ public:
         const std::wstring& url,
         boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
         const std::wstring& user, const std::wstring& password, int timeout,
-        const std::vector<std::wstring>& headers) = 0;
+        const HeaderLines& headers) = 0;
 
     // A pooled POST of `body` (sent also when empty) with extra request header lines, on a
     // connection of its own; redirects as browsers take them: 301, 302 and 303 go on with a
@@ -79,7 +80,7 @@ public:
         const std::wstring& url,
         boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
         const std::wstring& user, const std::wstring& password, int timeout,
-        const std::vector<std::wstring>& headers, const std::string& body) = 0;
+        const HeaderLines& headers, const std::string& body) = 0;
 
     virtual boost::shared_ptr<IServerConnection> CreateServerConnection() = 0;
 };

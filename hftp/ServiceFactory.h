@@ -42,7 +42,7 @@ public:
         const std::wstring& url,
         boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
         const std::wstring& user, const std::wstring& password, int timeout,
-        const std::vector<std::wstring>& headers) override;
+        const HeaderLines& headers) override;
 
     boost::shared_ptr<IService> CreatePooledService(
         const std::wstring& url, const std::vector<unsigned char>& body,
@@ -65,13 +65,13 @@ public:
         const std::wstring& url,
         boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
         const std::wstring& user, const std::wstring& password, int timeout,
-        const std::vector<std::wstring>& headers) override;
+        const HeaderLines& headers) override;
 
     boost::shared_ptr<IService> CreatePooledPost(
         const std::wstring& url,
         boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
         const std::wstring& user, const std::wstring& password, int timeout,
-        const std::vector<std::wstring>& headers, const std::string& body) override;
+        const HeaderLines& headers, const std::string& body) override;
 
     boost::shared_ptr<IServerConnection> CreateServerConnection() override;
 

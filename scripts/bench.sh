@@ -5,11 +5,13 @@
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/env.sh"
+source "$HERE/display.sh"
 cd "$CORVANE_ROOT"
 
 state="$(mktemp -d)"
 python3 scripts/scenario_server.py start --state-dir "$state"
-trap 'python3 scripts/scenario_server.py stop --state-dir "$state"; rm -rf "$state"' EXIT
+# The benchmarks' wine programs run in the checkout's own prefixes, which end with the run.
+trap 'end_wine "$WINE64_PREFIX" "$WINE32_PREFIX"; python3 scripts/scenario_server.py stop --state-dir "$state"; rm -rf "$state"' EXIT
 export CORVANE_SERVER_FILE="$state/port"
 mkdir -p dist/bench
 log=dist/bench/log.txt

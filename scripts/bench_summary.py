@@ -23,6 +23,10 @@ GOALS = {
                           "to tuned plain libcurl's", ("<=", 4, " MiB")),
     "resumed-vs-direct": ("Download command cut half-way and resumed / the same 256 MiB in one piece",
                           ("<=", 1.2, "")),
+    "soak-download-over-plain": ("heap a Download /SILENT call leaves in the installer beyond what a plain "
+                                 "libcurl plug-in command leaves, 120 calls", ("<=", 8, " KiB a call")),
+    "soak-httpdownload-over-plain": ("heap an HTTPDownload call (System::Call ?cu) leaves beyond what a plain "
+                                     "libcurl plug-in command leaves, 120 calls", ("<=", 8, " KiB a call")),
     "last-byte-to-return": ("last byte served → HTTPDownload returned", ("<=", 50, " ms")),
     "plain-last-byte-to-return": ("last byte served → plain libcurl download done, file closed", None),
     "engine-vs-tuned": ("Service::Perform, whole reads / tuned plain curl_easy_perform, 256 MiB", ("<=", 1.05, "")),

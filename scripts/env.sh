@@ -6,12 +6,18 @@ BOOST_VERSION=1.74.0
 DEPS_RECIPE=3
 ZLIB_VERSION=1.2.13
 DEPS_DIR="$CORVANE_CACHE/deps-curl$CURL_VERSION-zlib$ZLIB_VERSION-boost$BOOST_VERSION-r$DEPS_RECIPE"
+# The build flavours that ./run build and ./run test make when none is named.
+CORVANE_FLAVOURS=(native native-tsan win64 win32)
 # 64-bit Windows programs run under wine64, 32-bit ones under wine's 32-bit loader, each in a
-# prefix of its own (a 64-bit prefix runs no 32-bit program).
+# prefix of its own (a 64-bit prefix runs no 32-bit program). The cache keeps a template of each,
+# made once by wineboot; every checkout runs its programs in copies of its own under build/wine,
+# since a prefix's desktop and its wine server belong to whoever started them first.
 WINE64=/usr/lib/wine/wine64
 WINE32=/usr/lib/wine/wine
-WINE64_PREFIX="$CORVANE_CACHE/wine64"
-WINE32_PREFIX="$CORVANE_CACHE/wine32"
+WINE64_TEMPLATE="$CORVANE_CACHE/wine64"
+WINE32_TEMPLATE="$CORVANE_CACHE/wine32"
+WINE64_PREFIX="$CORVANE_ROOT/build/wine/wine64"
+WINE32_PREFIX="$CORVANE_ROOT/build/wine/wine32"
 export WINEPREFIX="${WINEPREFIX:-$WINE64_PREFIX}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 WINE="$WINE64"

@@ -38,7 +38,10 @@ passed on whose request line holds T (the body is the count and a line end).
   /drop/N/M                 announces N bytes, sends M, then closes
   /stall/S                  headers announcing 100 bytes, then S seconds of silence, then close
                             (length=N announces N bytes, body=K sends the first K of them first)
-  /slow/N/RATE              N bytes at RATE bytes per second
+  /slow/N/RATE              N bytes at RATE bytes per second (until=ID: the rest at once as soon
+                            as /release/ID was asked, so a test acting on a client's window holds
+                            the transfer open for as long as its actions take)
+  /release/ID               ends the slow pace of /slow/...?until=ID, before or during it
   /pause/N/S?at=K           N bytes with Content-Length: the first K (default N/2), S seconds of
                             silence, then the rest
   /header?line=Name:%20v    each `line` is added as a raw response header line; body "ok"
@@ -53,6 +56,8 @@ passed on whose request line holds T (the body is the count and a line end).
                                            shifted by 7*i bytes (byte j is (j + 7i) % 251)
                             etag=none      no ETag, a fixed Last-Modified instead
   /attempts/ID              how many answers /resume gave for ID (the body is the count)
+  /pauses/ID                for each answer of ID after the first, the milliseconds from the end
+                            of the answer before it to its request's arrival, one a line
   /echo                     the body is the raw request: request line, header lines, blank line, body
   /pac?proxy=ADDRESS:PORT   a proxy configuration script: names under corvane.test through that
                             proxy, everything else direct
@@ -467,7 +472,11 @@ def scenario_slow(request, reply):
     piece = max(1, min(rate // 20, 64 * 1024))
     start = time.monotonic()
     sent = 0
+    until = request.query_value("until")
     while sent < count:
+        if until is not None and released(until):
+            reply.pattern(count - sent, sent)
+            break
         size = min(piece, count - sent)
         reply.pattern(size, sent)
         sent += size
@@ -488,7 +497,24 @@ def scenario_pause(request, reply):
     return KEEP
 
 
+RELEASED = set()
+RELEASE_LOCK = threading.Lock()
+
+
+def released(key):
+    with RELEASE_LOCK:
+        return key in RELEASED
+
+
+def scenario_release(request, reply):
+    with RELEASE_LOCK:
+        RELEASED.add(request.segments[1] if len(request.segments) > 1 else "")
+    return reply.simple(200, b"released\n")
+
+
 RESUME_ATTEMPTS = collections.Counter()
+# ID -> (arrival, end) of each of its answers, in monotonic seconds.
+RESUME_TIMES = collections.defaultdict(list)
 RESUME_LOCK = threading.Lock()
 RESUME_DATE = "Wed, 01 Dec 2021 10:00:00 GMT"
 
@@ -502,6 +528,15 @@ def resume_plan(request, attempt):
 
 
 def scenario_resume(request, reply):
+    arrived = time.monotonic()
+    try:
+        return answer_resume(request, reply)
+    finally:
+        with RESUME_LOCK:
+            RESUME_TIMES[request.query_value("id", "")].append((arrived, time.monotonic()))
+
+
+def answer_resume(request, reply):
     size = request.int_arg(0)
     key = request.query_value("id", "")
     with RESUME_LOCK:
@@ -549,6 +584,13 @@ def scenario_text(request, reply):
     if len(data) > MAX_BODY_BYTES:
         raise BadRequest(400, "at most %d bytes" % MAX_BODY_BYTES)
     return reply.simple(200, data, content_type=request.query_value("type", "text/plain"))
+
+
+def scenario_pauses(request, reply):
+    with RESUME_LOCK:
+        times = list(RESUME_TIMES.get(request.segments[1] if len(request.segments) > 1 else "", []))
+    pauses = [round((arrived - ended) * 1000) for (_, ended), (arrived, _) in zip(times, times[1:])]
+    return reply.simple(200, b"".join(b"%d\n" % p for p in pauses))
 
 
 def scenario_header(request, reply):
@@ -787,12 +829,14 @@ SCENARIOS = {
     "drop": scenario_drop,
     "stall": scenario_stall,
     "slow": scenario_slow,
+    "release": scenario_release,
     "pause": scenario_pause,
     "sent": scenario_sent,
     "header": scenario_header,
     "text": scenario_text,
     "resume": scenario_resume,
     "attempts": scenario_attempts,
+    "pauses": scenario_pauses,
     "echo": scenario_echo,
     "cut": scenario_cut,
     "length": scenario_length,

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # setup.sh [FLAVOUR...]: one-time machine set-up for the build flavours named (all when none is):
-# Debian packages, cross dependencies (cached), wine prefixes. demo-win64 and demo-win32 stand for
+# Debian packages, cross dependencies (cached), wine prefixes (templates in the cache, the
+# checkout's own copies under build/wine). demo-win64 and demo-win32 stand for
 # a demo's plug-in alone, which needs no test tools. Every step checks first, so a second run
 # takes seconds.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/env.sh"
 
-[ $# -gt 0 ] || set -- native native-tsan win64 win32
+[ $# -gt 0 ] || set -- "${CORVANE_FLAVOURS[@]}"
 FLAVOURS=("$@")
 
 # What a demo needs: the cross tool chain, the Windows dependencies' sources, wine, NSIS and a
@@ -20,7 +21,7 @@ PACKAGES=(
 # What the tests, the native builds, the benchmarks and the fuzz targets need besides.
 DEVELOPMENT_PACKAGES=(
   g++ libcurl4-openssl-dev libboost-thread-dev libboost-system-dev libboost-date-time-dev
-  googletest clang libclang-rt-14-dev
+  googletest clang libclang-rt-14-dev clang-format
 )
 
 # needs PATTERN: whether a flavour named matches the pattern.
@@ -144,9 +145,12 @@ prepare_i386() {
 unmanaged_windows() { # wine loader, prefix
   grep -A 3 -F '[Software\\Wine\\X11 Driver]' "$2/user.reg" 2>/dev/null | grep -qx '"Managed"="N"' && return 0
   WINEPREFIX="$2" "$1" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  # The registry reaches its files when the prefix's server ends.
+  WINEPREFIX="$2" wineserver -w || true
 }
 
-prepare_prefix() { # wine loader, prefix, WINEARCH
+# The template of a prefix in the cache: made once by wineboot, then only copied.
+prepare_template() { # wine loader, template, WINEARCH
   if [ ! -f "$2/system.reg" ]; then
     echo "setup: creating wine prefix $2"
     mkdir -p "$2"
@@ -156,6 +160,27 @@ prepare_prefix() { # wine loader, prefix, WINEARCH
     WINEPREFIX="$2" wineserver -w || true
   fi
   unmanaged_windows "$1" "$2"
+}
+
+# What a copy was made from: the template's registry files as they were.
+template_key() { # template
+  (cd "$1" && stat -c '%n %Y %s' system.reg user.reg userdef.reg 2>/dev/null)
+}
+
+# The checkout's own prefix, a copy of the template (seconds, where wineboot takes a minute under
+# qemu), made again when the template changed. A prefix being replaced is this checkout's own, so
+# ending its programs touches no one else's.
+prepare_prefix() { # template, prefix
+  local key
+  key="$(template_key "$1")"
+  [ -f "$2/system.reg" ] && [ "$(cat "$2/.corvane-template" 2>/dev/null)" = "$key" ] && return 0
+  echo "setup: copying wine prefix $1 to $2"
+  [ -d "$2" ] && { WINEPREFIX="$2" wineserver -k >/dev/null 2>&1 || true; }
+  rm -rf "$2" "$2.new"
+  mkdir -p "$(dirname "$2")"
+  cp -a --reflink=auto "$1" "$2.new"
+  echo "$key" >"$2.new/.corvane-template"
+  mv "$2.new" "$2"
 }
 
 # Several builds may start at once; apt and the dependency cache take one set-up at a time.
@@ -169,8 +194,12 @@ needs '*win64' && mingw+=(x86_64-w64-mingw32)
 needs '*win32' && mingw+=(i686-w64-mingw32)
 [ ${#mingw[@]} -eq 0 ] || "$HERE/build-deps.sh" "${mingw[@]}"
 # The wine servers outlive set-up and must not hold its lock.
-if needs '*win64'; then prepare_prefix "$WINE64" "$WINE64_PREFIX" win64 9>&-; fi
+if needs '*win64'; then
+  prepare_template "$WINE64" "$WINE64_TEMPLATE" win64 9>&-
+  prepare_prefix "$WINE64_TEMPLATE" "$WINE64_PREFIX" 9>&-
+fi
 if needs '*win32'; then
   prepare_i386
-  prepare_prefix "$WINE32" "$WINE32_PREFIX" win32 9>&-
+  prepare_template "$WINE32" "$WINE32_TEMPLATE" win32 9>&-
+  prepare_prefix "$WINE32_TEMPLATE" "$WINE32_PREFIX" 9>&-
 fi

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Runs every test of every flavour and prints one closing line with the counts of each part, so
-# that a part that did not run shows.
+# test-all.sh [-R REGEX] PART...: runs the tests of the parts named (flavours, fuzz, package),
+# built beforehand by ./run test, and prints one closing line with the counts of each part, so
+# that a part that did not run shows. -R picks a flavour's tests by name, as ctest's -R does.
 set -uo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/env.sh"
 cd "$CORVANE_ROOT"
+
+REGEX=()
+if [ "${1:-}" = -R ]; then REGEX=(-R "$2"); shift 2; fi
+PARTS=("$@")
+# named PART: whether the run includes that part.
+named() { case " ${PARTS[*]} " in *" $1 "*) return 0 ;; esac; return 1; }
 
 LOGS=build/test-logs
 mkdir -p "$LOGS"
@@ -36,7 +43,7 @@ run_ctest() { # flavour
     win64) WINEPREFIX="$WINE64_PREFIX" wineserver -p 60 </dev/null >/dev/null 2>&1 ;;
     win32) WINEPREFIX="$WINE32_PREFIX" wineserver -p 60 </dev/null >/dev/null 2>&1 ;;
   esac
-  ctest --test-dir "build/$1" -j "$JOBS" --output-on-failure >"$LOGS/$1.log" 2>&1
+  ctest --test-dir "build/$1" -j "$JOBS" --output-on-failure "${REGEX[@]}" >"$LOGS/$1.log" 2>&1
 }
 
 report_ctest() { # flavour
@@ -47,6 +54,10 @@ report_ctest() { # flavour
   else
     grep -vE '^[[:space:]]+Start ' "$log" | tail -n 80
   fi
+  # Where the time went: the whole run and its slowest tests.
+  grep -E 'Total Test time' "$log"
+  sed -nE 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/p' "$log" | sort -rn | head -n 5 |
+    awk '{ printf "  %7.1f s  %s\n", $1, $2 }'
   count "$1" "$log"
 }
 
@@ -63,14 +74,15 @@ check_dlls() {
 
 # Each fuzz target over its saved corpus, so that a fixed crash stays fixed, then briefly on.
 run_fuzz() {
+  local status=0
+  "$HERE/fuzz.sh" --regress >"$LOGS/fuzz.log" 2>&1 || status=$?
+  echo "$status" >"$LOGS/fuzz.status"
+}
+
+report_fuzz() {
   echo "== fuzz"
-  local log="$LOGS/fuzz.log" status=0
-  if ! "$CORVANE_ROOT/run" build fuzz >"$log" 2>&1; then
-    tail -n 30 "$log"
-    record fuzz 0 1
-    return
-  fi
-  "$HERE/fuzz.sh" --regress >>"$log" 2>&1 || status=$?
+  local log="$LOGS/fuzz.log" status
+  status="$(cat "$LOGS/fuzz.status" 2>/dev/null || echo 1)"
   grep -E '^fuzz ' "$log"
   local ok bad
   ok="$(grep -cE '^fuzz .*: ok' "$log")"
@@ -97,21 +109,41 @@ run_package() {
   fi
 }
 
-for f in native native-tsan; do run_ctest "$f"; report_ctest "$f"; done
-# The 32-bit suites, slower under emulation, run next to the 64-bit ones: their own wine prefix
-# and their own display.
-(
-  source "$HERE/display.sh"
-  start_display && trap 'end_wine "$WINE32_PREFIX"; stop_display' EXIT && run_ctest win32
-) &
-win32=$!
-run_ctest win64
-report_ctest win64
-wait "$win32"
-report_ctest win32
-run_fuzz
-check_dlls
-run_package
+# The tree's own rules: includes between the plug-in's rooms point down, and every file is in the
+# tree's one style.
+run_checks() {
+  echo "== checks"
+  local ok=0 bad=0
+  if python3 "$HERE/check-layers.py"; then ok=$((ok + 1)); else bad=$((bad + 1)); fi
+  if "$HERE/format.sh" --check; then ok=$((ok + 1)); else bad=$((bad + 1)); fi
+  record checks "$ok" "$bad"
+}
+
+# The parts share no state (each flavour its own build, server, wine prefix and display), and
+# much of their time is spent waiting on servers, timers and wine: they run side by side, and are
+# reported in the order of the list. The 32-bit suites get a display of their own.
+pids=()
+for f in native native-tsan win64; do
+  named "$f" || continue
+  run_ctest "$f" &
+  pids+=($!)
+done
+if named win32; then
+  (
+    source "$HERE/display.sh"
+    start_display && trap 'end_wine "$WINE32_PREFIX"; stop_display' EXIT && run_ctest win32
+  ) &
+  pids+=($!)
+fi
+if named fuzz; then run_fuzz & pids+=($!); fi
+for pid in "${pids[@]}"; do wait "$pid"; done
+for f in "${CORVANE_FLAVOURS[@]}"; do
+  named "$f" && report_ctest "$f"
+done
+named fuzz && report_fuzz
+named checks && run_checks
+# The package runs the shipped DLLs in both prefixes on a display of its own, after the suites.
+if named package; then check_dlls; run_package; fi
 line=""
 for part in "${SUMMARY[@]}"; do line+="$part; "; done
 echo "${line}total ${passed} passed, ${failed} failed"

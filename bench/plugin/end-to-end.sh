@@ -9,30 +9,15 @@
 # get the whole body, on either side, prints no figure and fails.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-ROOT="$(cd "$HERE/../.." && pwd)"
-source "$ROOT/scripts/env.sh"
-source "$ROOT/scripts/display.sh"
+source "$HERE/prelude.sh"
 
-SIZE=268435456
 # Every figure is the median of this many rounds: one run of an installer is a noisy sample.
 ROUNDS=3
-PORT="$(cat "${CORVANE_SERVER_FILE:?run through ./run bench}")"
-URL="http://127.0.0.1:$PORT/timed/$SIZE"
+URL="$SERVER/timed/$SIZE"
 # The same transfer without its bytes: what a download adds to a process's peak is measured
 # against it.
-EMPTY_URL="http://127.0.0.1:$PORT/bytes/0"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-if [ -z "${DISPLAY:-}" ] || ! xdotool getdisplaygeometry >/dev/null 2>&1; then
-  start_display
-  end_wine "$WINE64_PREFIX" "$WINE32_PREFIX"
-  trap 'end_wine "$WINE64_PREFIX" "$WINE32_PREFIX"; stop_display; rm -rf "$work"' EXIT
-fi
-
-fail() {
-  echo "end-to-end: $*" >&2
-  exit 1
-}
+EMPTY_URL="$SERVER/bytes/0"
+own_display
 
 size_of() {
   stat -c %s "$1" 2>/dev/null || echo 0
@@ -75,7 +60,7 @@ round() {
   local tuned bytes tuned_done tuned_last defaults tuned_empty
   plain "$where" "$dir" tuned "$URL" --tuned
   read -r tuned bytes tuned_done <<<"$PLAIN_OUT"
-  tuned_last="$(curl -sf "http://127.0.0.1:$PORT/lastbyte")"
+  tuned_last="$(curl -sf "$SERVER/lastbyte")"
   [ "$bytes" = "$SIZE" ] && [ "$(size_of "$dir/tuned.bin")" = "$SIZE" ] ||
     fail "$where: the tuned plain libcurl download got $bytes bytes, its file $(size_of "$dir/tuned.bin")"
   plain "$where" "$dir" defaults "$URL"
@@ -90,7 +75,7 @@ round() {
   # The result has no line end, so read reports the end of the file.
   read -r result millis <"$dir/download.txt" || true
   returned="$(stat -c %.6Y "$dir/download.txt")"
-  last="$(curl -sf "http://127.0.0.1:$PORT/lastbyte")"
+  last="$(curl -sf "$SERVER/lastbyte")"
   [ "$result" = 1 ] || fail "$where: HTTPDownload returned $result"
   [ "$(size_of "$dir/download.bin")" = "$SIZE" ] || fail "$where: HTTPDownload left $(size_of "$dir/download.bin") bytes"
   cmp -s "$dir/tuned.bin" "$dir/download.bin" || fail "$where: HTTPDownload's file differs from the plain download's"

@@ -4,27 +4,21 @@
 # A download that did not complete, or left a file of another size, prints no figure and fails.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-ROOT="$(cd "$HERE/../.." && pwd)"
-source "$ROOT/scripts/env.sh"
+source "$HERE/prelude.sh"
 
-SIZE=268435456
-STATE="$(dirname "${CORVANE_SERVER_FILE:?run through ./run bench}")"
-PORT="$(cat "$CORVANE_SERVER_FILE")"
 PROXY="http://127.0.0.1:$(awk '$1 == "http" { print $2 }' "$STATE/proxy-ports")"
 DLL="$ROOT/build/win64/plugin/Corvane.dll"
-[ -f "$DLL" ] || { echo "proxy: build/win64 has no plug-in" >&2; exit 1; }
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+[ -f "$DLL" ] || fail "build/win64 has no plug-in"
 wine_for amd64-unicode
 export WINEPREFIX
 
 makensis -V2 -DOUTFILE="$work/bench.exe" -DNSIS_TARGET=amd64-unicode -DDLLDIR="$(dirname "$DLL")" \
   -DURL="http://127.0.0.1:$PORT/timed/$SIZE" -DPROXY="$PROXY" -DTARGET="$(winpath "$work/download.bin")" \
   -DRESULT="$(winpath "$work/result.txt")" "$HERE/proxy.nsi" >/dev/null
-timeout 900 "$WINE" "$work/bench.exe" >/dev/null 2>&1 || { echo "proxy: the installer failed" >&2; exit 1; }
+timeout 900 "$WINE" "$work/bench.exe" >/dev/null 2>&1 || fail "the installer failed"
 read -r direct direct_ms proxied proxied_ms <"$work/result.txt" || true
-[ "$direct" = OK ] && [ "$proxied" = OK ] || { echo "proxy: direct $direct, through the proxy $proxied" >&2; exit 1; }
-[ "$(stat -c %s "$work/download.bin")" = "$SIZE" ] || { echo "proxy: the file is not 256 MiB" >&2; exit 1; }
+[ "$direct" = OK ] && [ "$proxied" = OK ] || fail "direct $direct, through the proxy $proxied"
+[ "$(stat -c %s "$work/download.bin")" = "$SIZE" ] || fail "the file is not 256 MiB"
 python3 - "$direct_ms" "$proxied_ms" <<'PY'
 import sys
 direct, proxied = (int(v) / 1000 for v in sys.argv[1:])

@@ -4,20 +4,7 @@
 # A run whose files are not both the whole body prints no figure and fails.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-ROOT="$(cd "$HERE/../.." && pwd)"
-source "$ROOT/scripts/env.sh"
-source "$ROOT/scripts/display.sh"
-
-SIZE=268435456
-PORT="$(cat "${CORVANE_SERVER_FILE:?run through ./run bench}")"
-SERVER="http://127.0.0.1:$PORT"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "resume: $*" >&2
-  exit 1
-}
+source "$HERE/prelude.sh"
 
 measure() { # flavour nsis-target where
   local flavour="$1" target="$2" where="$3"
@@ -50,11 +37,7 @@ print("[figure] %s resumed-vs-direct = %.3f (lower is better): 256 MiB through t
 PY
 }
 
-if [ -z "${DISPLAY:-}" ] || ! xdotool getdisplaygeometry >/dev/null 2>&1; then
-  start_display
-  end_wine "$WINE64_PREFIX" "$WINE32_PREFIX"
-  trap 'end_wine "$WINE64_PREFIX" "$WINE32_PREFIX"; stop_display; rm -rf "$work"' EXIT
-fi
+own_display
 measure win64 amd64-unicode wine64
 if [ -f "$ROOT/build/win32/plugin/Corvane.dll" ]; then
   measure win32 x86-unicode wine32

@@ -41,8 +41,9 @@ LonerService::LonerService(bool noBody, const std::string& url, boost::shared_pt
 
 LonerService::LonerService(const std::string& url, boost::shared_ptr<IObserver> observer,
                            const ProxyInfo& proxy, const std::string& user, const std::string& password,
-                           int timeout, const std::vector<std::string>& headers)
-    : service(new ServiceObject(url, observer, proxy, user, password, timeout, headers))
+                           int timeout, const std::vector<std::string>& headers,
+                           const std::vector<std::string>& originHeaders)
+    : service(new ServiceObject(url, observer, proxy, user, password, timeout, headers, originHeaders))
 {
     Start();
 }

@@ -46,10 +46,11 @@ public:
     LonerService(bool noBody, const std::string& url, boost::shared_ptr<IObserver> observer,
                  const ProxyInfo& proxy, const std::string& user, const std::string& password,
                  int timeout, const std::string& body, const std::vector<std::string>& headers);
-    // Plain: a GET with extra request header lines.
+    // Plain: a GET with extra request header lines; `originHeaders` only to the address's origin.
     LonerService(const std::string& url, boost::shared_ptr<IObserver> observer,
                  const ProxyInfo& proxy, const std::string& user, const std::string& password,
-                 int timeout, const std::vector<std::string>& headers);
+                 int timeout, const std::vector<std::string>& headers,
+                 const std::vector<std::string>& originHeaders = {});
     ~LonerService() override;
 
     // Returns once the transfer has ended; at once when called from the service's own

@@ -42,18 +42,20 @@ PooledService::PooledService(bool noBody, const std::string& url, boost::shared_
 
 PooledService::PooledService(const std::string& url, boost::shared_ptr<IObserver> observer,
                              const ProxyInfo& proxy, const std::string& user, const std::string& password,
-                             int timeout, const std::vector<std::string>& headers)
+                             int timeout, const std::vector<std::string>& headers,
+                             const std::vector<std::string>& originHeaders)
     : manager(ServicesManager::Instance())
 {
-    Create(url, observer, proxy, user, password, timeout, headers);
+    Create(url, observer, proxy, user, password, timeout, headers, originHeaders);
 }
 
 PooledService::PooledService(const std::string& url, boost::shared_ptr<IObserver> observer,
                              const ProxyInfo& proxy, const std::string& user, const std::string& password,
-                             int timeout, const std::vector<std::string>& headers, const std::string& body)
+                             int timeout, const std::vector<std::string>& headers,
+                             const std::vector<std::string>& originHeaders, const std::string& body)
     : manager(ServicesManager::Instance())
 {
-    Create(url, observer, proxy, user, password, timeout, headers, body);
+    Create(url, observer, proxy, user, password, timeout, headers, originHeaders, body);
 }
 
 // Taking the handle out of the pool aborts a running transfer; the service then tells its

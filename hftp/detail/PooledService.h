@@ -44,14 +44,16 @@ public:
     PooledService(bool noBody, const std::string& url, boost::shared_ptr<IObserver> observer,
                   const ProxyInfo& proxy, const std::string& user, const std::string& password,
                   int timeout, const std::string& body, const std::vector<std::string>& headers);
-    // Plain: a GET with extra request header lines.
+    // Plain: a GET with extra request header lines; `originHeaders` only to the address's origin.
     PooledService(const std::string& url, boost::shared_ptr<IObserver> observer,
                   const ProxyInfo& proxy, const std::string& user, const std::string& password,
-                  int timeout, const std::vector<std::string>& headers);
+                  int timeout, const std::vector<std::string>& headers,
+                  const std::vector<std::string>& originHeaders = {});
     // Post: a POST of `body`, also an empty one, with extra request header lines.
     PooledService(const std::string& url, boost::shared_ptr<IObserver> observer,
                   const ProxyInfo& proxy, const std::string& user, const std::string& password,
-                  int timeout, const std::vector<std::string>& headers, const std::string& body);
+                  int timeout, const std::vector<std::string>& headers,
+                  const std::vector<std::string>& originHeaders, const std::string& body);
     ~PooledService() override;
 
     // From the pool, on the shared worker: queues the terminal event behind the pool's step.

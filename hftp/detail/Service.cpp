@@ -41,7 +41,17 @@ struct Hop
 {
     bool secure = true;
     std::string host;
+    // "scheme://host:port", the host in lower case; empty when the address cannot be read.
+    std::string origin;
 };
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
 
 Hop NextHop(CURL* handle)
 {
@@ -53,12 +63,17 @@ Hop NextHop(CURL* handle)
         return hop;
     char* scheme = nullptr;
     char* host = nullptr;
+    char* port = nullptr;
     curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0);
     curl_url_get(url.get(), CURLUPART_HOST, &host, 0);
+    curl_url_get(url.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
     const std::unique_ptr<char, TextRelease> schemeHolder(scheme);
     const std::unique_ptr<char, TextRelease> hostHolder(host);
+    const std::unique_ptr<char, TextRelease> portHolder(port);
     hop.secure = !scheme || curl_strequal(scheme, "https") != 0;
     hop.host = host ? host : "";
+    if (scheme && host && port)
+        hop.origin = Lower(scheme) + "://" + Lower(host) + ":" + port;
     return hop;
 }
 
@@ -66,24 +81,37 @@ Hop NextHop(CURL* handle)
 
 Service::Service(const std::string& url, boost::shared_ptr<IObserver> observer,
                  const ProxyInfo& proxy, const std::string& user, const std::string& password,
-                 long timeout, const std::vector<std::string>& headers)
+                 long timeout, const std::vector<std::string>& headers,
+                 const std::vector<std::string>& originHeaders)
     : observer(std::move(observer)), proxy(proxy), url(url), user(user), password(password),
       timeout(timeout)
 {
-    AppendHeaders(headers);
+    SetHeaders(headers, originHeaders);
     SetupHandle();
 }
 
 Service::Service(const std::string& url, boost::shared_ptr<IObserver> observer,
                  const ProxyInfo& proxy, const std::string& user, const std::string& password,
-                 long timeout, const std::vector<std::string>& headers, const std::string& body)
+                 long timeout, const std::vector<std::string>& headers,
+                 const std::vector<std::string>& originHeaders, const std::string& body)
     : observer(std::move(observer)), proxy(proxy), url(url), user(user), password(password),
       requestBody(body.begin(), body.end()), post(true), timeout(timeout)
 {
-    AppendHeaders(headers);
     // A server that is slow to say "100 Continue" would hold the body back.
-    AppendHeaders({"Expect:"});
+    std::vector<std::string> lines = headers;
+    lines.push_back("Expect:");
+    SetHeaders(lines, originHeaders);
     SetupHandle();
+}
+
+void Service::SetHeaders(const std::vector<std::string>& headers, const std::vector<std::string>& originHeaders)
+{
+    AppendHeaders(headerList, headers);
+    if (originHeaders.empty())
+        return;
+    this->originHeaders = true;
+    AppendHeaders(hopHeaderList, headers);
+    AppendHeaders(headerList, originHeaders);
 }
 
 Service::Service(bool noBody, const std::string& url, boost::shared_ptr<IObserver> observer,
@@ -92,7 +120,7 @@ Service::Service(bool noBody, const std::string& url, boost::shared_ptr<IObserve
     : observer(std::move(observer)), proxy(proxy), url(url), user(user), password(password),
       requestBody(body.begin(), body.end()), noBody(noBody), requestMode(true), timeout(timeout)
 {
-    AppendHeaders(headers);
+    AppendHeaders(headerList, headers);
     SetupHandle();
 }
 
@@ -129,6 +157,7 @@ Service::~Service()
     if (!observerDone && observer)
         NotifyCancelled();
     headerList.reset();
+    hopHeaderList.reset();
     handle.reset();
 }
 
@@ -240,16 +269,28 @@ int Service::MapResultCode(CURLcode result)
     }
 }
 
-void Service::AppendHeaders(const std::vector<std::string>& lines)
+void Service::AppendHeaders(std::unique_ptr<curl_slist, ListCleanup>& list, const std::vector<std::string>& lines)
 {
     for (const std::string& line : lines)
     {
-        curl_slist* list = curl_slist_append(headerList.get(), line.c_str());
-        if (!list)
+        curl_slist* longer = curl_slist_append(list.get(), line.c_str());
+        if (!longer)
             throw std::bad_alloc();
-        headerList.release();
-        headerList.reset(list);
+        list.release();
+        list.reset(longer);
     }
+}
+
+// libcurl itself keeps credentials from other hosts, not the client's own lines. An origin that
+// cannot be read is never the first one.
+void Service::ChooseHeaders(const std::string& origin)
+{
+    if (!originHeaders)
+        return;
+    if (!firstOrigin)
+        firstOrigin = origin;
+    const bool home = !origin.empty() && origin == *firstOrigin;
+    curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, home ? headerList.get() : hopHeaderList.get());
 }
 
 void Service::SetupHandle()
@@ -424,6 +465,7 @@ bool Service::AcceptRequest()
         return false;
     }
     secureChain = secureChain || hop.secure;
+    ChooseHeaders(hop.origin);
     // Over plain HTTP the only TLS peer there can be is an HTTPS proxy.
     const bool tls = hop.secure || IsTlsProxy();
     if (PeerCertificateCheck::Check(handle.get(), tls, hop.secure ? hop.host : proxy.host, peerProblem)

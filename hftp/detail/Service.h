@@ -32,15 +32,17 @@ public:
     // a transfer many times slower where every receive is a system call round trip.
     static constexpr long LargestReceiveBuffer = 512 * 1024;
 
-    // Plain: a GET with extra request header lines.
+    // Plain: a GET with extra request header lines; `originHeaders` go only to the scheme, host
+    // and port of `url`, not to where a redirect leads elsewhere.
     Service(const std::string& url, boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
             const std::string& user, const std::string& password, long timeout,
-            const std::vector<std::string>& headers);
+            const std::vector<std::string>& headers, const std::vector<std::string>& originHeaders = {});
     // Post: a POST of `body`, also an empty one, with extra request header lines; redirects
     // as browsers take them (a 303 goes on with a GET, a 307 repeats the post).
     Service(const std::string& url, boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
             const std::string& user, const std::string& password, long timeout,
-            const std::vector<std::string>& headers, const std::string& body);
+            const std::vector<std::string>& headers, const std::vector<std::string>& originHeaders,
+            const std::string& body);
     // Request: HTTP errors are facts, not failures; no redirects; hard timeouts.
     Service(bool noBody, const std::string& url, boost::shared_ptr<IObserver> observer,
             const ProxyInfo& proxy, const std::string& user, const std::string& password,
@@ -102,7 +104,11 @@ private:
         boost::optional<std::uint64_t> count;
     };
 
-    void AppendHeaders(const std::vector<std::string>& lines);
+    // The lines for the first origin, and without `originHeaders` for every other one.
+    void SetHeaders(const std::vector<std::string>& headers, const std::vector<std::string>& originHeaders);
+    static void AppendHeaders(std::unique_ptr<curl_slist, ListCleanup>& list, const std::vector<std::string>& lines);
+    // The lines of the request about to go to `origin`: the origin's own only to the first one.
+    void ChooseHeaders(const std::string& origin);
     void SetupHandle();
     void SetupProxy();
     void SetupCredentials();
@@ -205,7 +211,13 @@ private:
     long timeout;
     int httpStatus = 0;
     std::int64_t totalSize = 0;
+    // Every request line of the client's.
     std::unique_ptr<curl_slist, ListCleanup> headerList;
+    // With lines for the first origin only: the others, for requests elsewhere.
+    bool originHeaders = false;
+    std::unique_ptr<curl_slist, ListCleanup> hopHeaderList;
+    // "scheme://host:port" of the first request, once it is about to go.
+    boost::optional<std::string> firstOrigin;
     boost::optional<std::string> lastHeader;
 };
 

@@ -26,6 +26,18 @@ bool BodyWriter::Open(const std::wstring& path)
     return true;
 }
 
+// Deleting or renaming by the handle needs DELETE access; the last name in the path is not
+// followed if it is a link.
+bool BodyWriter::OpenNew(const std::wstring& path)
+{
+    file = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (!IsOpen())
+        return Fail();
+    pending.reserve(PieceSize);
+    return true;
+}
+
 bool BodyWriter::IsOpen() const
 {
     return file != nullptr && file != INVALID_HANDLE_VALUE;
@@ -62,6 +74,32 @@ void BodyWriter::Close()
         CloseHandle(file);
     file = INVALID_HANDLE_VALUE;
     std::vector<char>().swap(pending);
+}
+
+bool BodyWriter::MoveTo(const std::wstring& path)
+{
+    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return Fail();
+    // The record ends in the name; its terminating zero fits where the record declares one.
+    std::vector<char> record(sizeof(FILE_RENAME_INFO) + length * sizeof(wchar_t));
+    FILE_RENAME_INFO* rename = reinterpret_cast<FILE_RENAME_INFO*>(record.data());
+    const DWORD written = GetFullPathNameW(path.c_str(), length, rename->FileName, nullptr);
+    if (written == 0 || written >= length)
+        return Fail();
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = written * sizeof(wchar_t);
+    return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(record.size())) ||
+           Fail();
+}
+
+void BodyWriter::Delete()
+{
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    if (IsOpen())
+        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+    Close();
 }
 
 bool BodyWriter::WriteWhole(const char* data, std::size_t size)

@@ -22,6 +22,9 @@ public:
 
     // Makes the file, or empties the one at the path; false when neither could be done.
     bool Open(const std::wstring& path);
+    // Makes a new file at the path, never one that is there already, nor what a link there
+    // points to; false when the path is taken (ERROR_FILE_EXISTS) or cannot be made.
+    bool OpenNew(const std::wstring& path);
     bool IsOpen() const;
     // Adds bytes at the end; false when the file did not take what had to be written.
     bool Append(const char* data, std::size_t size);
@@ -31,6 +34,11 @@ public:
     bool Truncate();
     // Closes the file; what is still gathered is dropped.
     void Close();
+    // Gives the open file the name `path`, replacing a file there, by the handle held: whatever
+    // took the old name meanwhile is left alone. Needs a file made by OpenNew.
+    bool MoveTo(const std::wstring& path);
+    // Closes the file and deletes it by the handle held (made by OpenNew).
+    void Delete();
     // The system's code for the last failure.
     DWORD Error() const { return error; }
 

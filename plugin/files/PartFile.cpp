@@ -1,16 +1,42 @@
 #include "plugin/files/PartFile.h"
 
+#include <bcrypt.h>
+
 namespace corvane {
+
+namespace {
+
+const wchar_t* const Suffix = L".corvane-part";
+// Random names tried after the plain one is taken.
+const int RandomNames = 4;
+
+// 16 hex digits from the system's random source.
+std::wstring RandomText()
+{
+    unsigned char bytes[8] = {};
+    BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    std::wstring text;
+    for (unsigned char b : bytes) {
+        text += L"0123456789abcdef"[b >> 4];
+        text += L"0123456789abcdef"[b & 15];
+    }
+    return text;
+}
+
+bool IsTaken(DWORD error)
+{
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+} // namespace
 
 PartFile::PartFile(const std::wstring& target, const wchar_t* algorithm,
                    const std::vector<unsigned char>& digest)
     : target(target),
-      temporary(target + L".corvane-part"),
       digest(digest),
       hash(algorithm),
       size(0),
       total(0),
-      made(false),
       diskFull(false)
 {
 }
@@ -51,34 +77,36 @@ PartFile::CommitResult PartFile::Commit()
         Discard();
         return CommitResult::WriteFailed;
     }
-    file.Close();
     if (!digest.empty() && hash.Finish(digest.size()) != digest) {
         Discard();
         return CommitResult::DigestMismatch;
     }
-    if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        Fail(GetLastError());
+    if (!file.MoveTo(target)) {
+        Fail(file.Error());
         Discard();
         return CommitResult::WriteFailed;
     }
-    made = false;
+    file.Close();
     return CommitResult::Done;
 }
 
 void PartFile::Discard()
 {
-    file.Close();
-    if (made)
-        DeleteFileW(temporary.c_str());
-    made = false;
+    file.Delete();
 }
 
 bool PartFile::Open()
 {
-    if (!file.Open(temporary))
-        return Fail(file.Error());
-    made = true;
-    return true;
+    std::wstring name = target + Suffix;
+    for (int tried = 0;; ++tried) {
+        if (file.OpenNew(name)) {
+            temporary = name;
+            return true;
+        }
+        if (!IsTaken(file.Error()) || tried == RandomNames)
+            return Fail(file.Error());
+        name = target + Suffix + L"-" + RandomText();
+    }
 }
 
 bool PartFile::Fail(DWORD error)

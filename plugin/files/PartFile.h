@@ -54,26 +54,27 @@ public:
     // to, as it stood in the answer's head; empty while none is known.
     const std::string& Validator() const { return validator; }
     void SetValidator(const std::string& value) { validator = value; }
-    // The temporary file's path: the target's with a suffix of its own.
+    // The temporary file's path, once made: the target's with a suffix of its own, and when
+    // that name is taken already, with a random one after it.
     const std::wstring& TemporaryPath() const { return temporary; }
     // Whether the last failure to write was the disk running out of space.
     bool DiskFull() const { return diskFull; }
 
 private:
+    // Makes the temporary file: always a new one, so that the file written, renamed and deleted
+    // is only ever this object's own.
     bool Open();
     // Records whether `error` is the disk running out of space; answers false.
     bool Fail(DWORD error);
 
     const std::wstring target;
-    const std::wstring temporary;
+    std::wstring temporary;
     const std::vector<unsigned char>& digest;
     ContentHash hash;
     BodyWriter file;
     std::string validator;
     std::atomic<std::uint64_t> size;
     std::atomic<std::int64_t> total;
-    // The temporary file exists.
-    bool made;
     bool diskFull;
 };
 

@@ -38,14 +38,15 @@ std::wstring FirstOf(const std::wstring& first, const std::wstring& second, UINT
 }
 
 // The command's items up to and including its end marker, taken from the stack; none when the
-// stack holds no end marker, so that nothing of the script's own is taken.
+// stack holds no end marker, so that nothing of the script's own is taken. An option's value is
+// passed over as the parse will take it, so that a value "/END" does not end the items.
 std::vector<std::wstring> PopItems(IPluginHost& host)
 {
     std::vector<std::wstring> items;
     std::wstring item;
     std::size_t depth = 0;
     while (host.Peek(depth, item) && !EqualsNoCase(item, EndMarker))
-        ++depth;
+        depth += TakesValue(item) ? 2 : 1;
     if (!host.Peek(depth, item))
         return items;
     for (std::size_t i = 0; i <= depth && host.Pop(item); ++i)

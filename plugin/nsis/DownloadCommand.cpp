@@ -1,6 +1,6 @@
 #include "plugin/nsis/DownloadCommand.h"
 
-#include "plugin/files/ContentHash.h"
+#include "plugin/files/HexDigest.h"
 #include "plugin/files/WholeFile.h"
 #include "plugin/nsis/DownloadReason.h"
 #include "plugin/proxy/ProxyAddress.h"
@@ -188,12 +188,12 @@ std::wstring TakePairs(const std::vector<std::wstring>& positional, DownloadComm
     if (positional.empty())
         return Refuse(L"no URL and FILE");
     if (positional.size() % 2 != 0)
-        return Refuse(L"no FILE after " + positional.back());
+        return Refuse(L"no FILE after " + WithoutUserInfo(positional.back()));
     for (std::size_t i = 0; i < positional.size(); i += 2) {
         if (positional[i].empty())
             return Refuse(L"empty URL");
         if (positional[i + 1].empty())
-            return Refuse(L"empty FILE for " + positional[i]);
+            return Refuse(L"empty FILE for " + WithoutUserInfo(positional[i]));
         command.requests.push_back(DownloadRequest{positional[i], positional[i + 1]});
     }
     return std::wstring();
@@ -243,8 +243,8 @@ std::wstring ParseItems(const std::vector<std::wstring>& items, Takers taker, Do
             option->apply(command, std::wstring());
             continue;
         }
-        if (i + 1 >= items.size() || EqualsNoCase(items[i + 1], EndMarker))
-            return Refuse(std::wstring(option->name) + L" needs a value");
+        if (i + 1 >= items.size())
+            return Refuse(L"no /END");
         option->apply(command, items[++i]);
         if (!command.badValue.empty())
             return Refuse(command.badValue);
@@ -259,6 +259,12 @@ std::wstring ParseItems(const std::vector<std::wstring>& items, Takers taker, Do
 }
 
 } // namespace
+
+bool TakesValue(const std::wstring& item)
+{
+    const OptionRow* option = FindOption(item, ForBoth);
+    return option && option->takesValue;
+}
 
 std::wstring ParseDownloadCommand(const std::vector<std::wstring>& items, DownloadCommand& command)
 {

@@ -54,4 +54,8 @@ std::wstring ParseGetCommand(const std::vector<std::wstring>& items, DownloadCom
 // The marker that ends a command's items.
 extern const wchar_t* const EndMarker;
 
+// Whether `item` is an option that takes the next item as its value, whatever that is: a value
+// equal to the end marker does not end the items.
+bool TakesValue(const std::wstring& item);
+
 } // namespace corvane

@@ -152,7 +152,7 @@ std::wstring DescribeSessionResult(const SessionResult& result)
     const std::wstring reason = DescribeDownloadEnd(result.end);
     if (result.end.completed || result.end.cancelled || result.failedUrl.empty())
         return reason;
-    return reason + L" (" + result.failedUrl + L")";
+    return reason + L" (" + WithoutUserInfo(result.failedUrl) + L")";
 }
 
 } // namespace corvane

@@ -69,7 +69,8 @@ bool ReadProxyAddress(const std::wstring& address, hftp::ProxyInfo& info)
 {
     const ProxyScheme* scheme = FindScheme(AddressScheme(address));
     const std::wstring host = AddressHost(address);
-    if (!scheme || host.empty())
+    // libcurl's texts end at a NUL: one inside could leave the host empty, and that means no proxy.
+    if (!scheme || host.empty() || address.find(L'\0') != std::wstring::npos)
         return false;
     hftp::ProxyInfo read;
     read.type = scheme->type;

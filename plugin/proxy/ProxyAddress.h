@@ -11,7 +11,7 @@ namespace corvane {
 // credentials in its address that asks for some (407) gets the logged-on user's, by Negotiate
 // (or NTLM, where libcurl has it); credentials in the address, percent-decoded, go by whichever
 // method the proxy asks for. False, with `info` untouched, for an
-// address of another scheme or without a host.
+// address of another scheme, without a host, or holding a NUL.
 bool ReadProxyAddress(const std::wstring& address, hftp::ProxyInfo& info);
 
 } // namespace corvane

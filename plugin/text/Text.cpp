@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace corvane {
@@ -42,6 +43,20 @@ std::string WideToAnsi(const std::wstring& text)
     WideCharToMultiByte(CP_ACP, 0, text.data(), size, &narrow[0], static_cast<int>(narrow.size()),
                         nullptr, nullptr);
     return narrow;
+}
+
+std::wstring WithoutUserInfo(const std::wstring& address)
+{
+    const std::wstring::size_type scheme = address.find(L"://");
+    const std::wstring::size_type firstDelimiter = address.find_first_of(L"/?#");
+    // A "://" in the path or the query is no scheme's.
+    const std::wstring::size_type start =
+        scheme != std::wstring::npos && firstDelimiter == scheme + 1 ? scheme + 3 : 0;
+    const std::wstring::size_type end = std::min(address.find_first_of(L"/?#", start), address.size());
+    const std::wstring::size_type at = address.find_last_of(L'@', end == 0 ? 0 : end - 1);
+    if (at == std::wstring::npos || at < start || at >= end)
+        return address;
+    return address.substr(0, start) + address.substr(at + 1);
 }
 
 std::wstring WindowText(HWND window)

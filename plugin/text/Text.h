@@ -19,6 +19,11 @@ bool EqualsNoCase(const std::wstring& first, const std::wstring& second);
 std::wstring AnsiToWide(const std::string& text);
 std::string WideToAnsi(const std::wstring& text);
 
+// The address without the "user:password@" of its authority, for every text that shows or
+// pushes it. The authority runs from after "scheme://" (or the start, as libcurl takes an
+// address without a scheme) to the first "/", "?" or "#"; everything up to its last "@" goes.
+std::wstring WithoutUserInfo(const std::wstring& address);
+
 // A window's text; empty for a null window.
 std::wstring WindowText(HWND window);
 

@@ -14,14 +14,15 @@ DownloadOptions CommandDefaults()
     return options;
 }
 
-std::vector<std::wstring> RequestLines(const DownloadOptions& options)
+hftp::HeaderLines RequestLines(const DownloadOptions& options)
 {
-    std::vector<std::wstring> lines;
+    hftp::HeaderLines lines;
     if (!options.userAgent.empty())
-        lines.push_back(L"User-Agent: " + options.userAgent);
+        lines.everyHop.push_back(L"User-Agent: " + options.userAgent);
     if (!options.referer.empty())
-        lines.push_back(L"Referer: " + options.referer);
-    lines.insert(lines.end(), options.headers.begin(), options.headers.end());
+        lines.everyHop.push_back(L"Referer: " + options.referer);
+    lines.everyHop.insert(lines.everyHop.end(), options.attemptLines.begin(), options.attemptLines.end());
+    lines.originOnly = options.headers;
     return lines;
 }
 

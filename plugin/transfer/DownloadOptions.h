@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "hftp/HeaderLines.h"
 #include "plugin/proxy/ProxyChoice.h"
 
 namespace corvane {
@@ -24,8 +25,11 @@ struct DownloadOptions
     // Empty: no such request line.
     std::wstring userAgent;
     std::wstring referer;
-    // Request header lines of the script's own, "Name: value".
+    // Request header lines of the script's own, "Name: value": they go only to the scheme, host
+    // and port of the address they were given with.
     std::vector<std::wstring> headers;
+    // Lines an attempt adds of its own (asking for the rest of a body), for wherever the address leads.
+    std::vector<std::wstring> attemptLines;
     // Attempts in a row that may end without the file growing before a broken download is
     // given up; 0: none is tried again.
     unsigned retries = 0;
@@ -43,7 +47,7 @@ struct DownloadOptions
 // What a `Download` command starts from before its options apply.
 DownloadOptions CommandDefaults();
 
-// The request header lines the options ask for.
-std::vector<std::wstring> RequestLines(const DownloadOptions& options);
+// The request header lines the options ask for, and where each may go.
+hftp::HeaderLines RequestLines(const DownloadOptions& options);
 
 } // namespace corvane

@@ -43,7 +43,6 @@ bool MayTryAgain(const DownloadEnd& end, const DownloadOptions& options)
 ResumingDownload::ResumingDownload(const DownloadRequest& request, const DownloadOptions& options)
     : request(request),
       options(options),
-      scriptHeaders(options.headers.size()),
       part(request.path, options.digestAlgorithm.c_str(), options.digest)
 {
 }
@@ -99,12 +98,12 @@ DownloadEnd ResumingDownload::Attempt(const boost::shared_ptr<ITransferObserver>
 // Without a validator the rest could belong to another version: the whole body is asked for.
 void ResumingDownload::AskForRest()
 {
-    options.headers.resize(scriptHeaders);
+    options.attemptLines.clear();
     const std::string& validator = part.Validator();
     if (part.Size() == 0 || validator.empty())
         return;
-    options.headers.push_back(L"Range: bytes=" + NumberText(part.Size()) + L"-");
-    options.headers.push_back(L"If-Range: " + std::wstring(validator.begin(), validator.end()));
+    options.attemptLines.push_back(L"Range: bytes=" + NumberText(part.Size()) + L"-");
+    options.attemptLines.push_back(L"If-Range: " + std::wstring(validator.begin(), validator.end()));
 }
 
 // An attempt that made progress is followed at once; one that did not after a pause.
@@ -157,13 +156,17 @@ bool ResumingDownload::OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus*
 {
     const int code = status->GetEventCode();
     if (code == hftp::DataReceived) {
+        part.SetTotal(data->GetTotalSize());
         // Refusing a block stops the transfer without any further event, so the refusal itself
         // has to end the attempt.
+        if (PassesTotal(data->GetSize())) {
+            Fail(true);
+            return false;
+        }
         if (!part.Append(data->GetData(), data->GetSize())) {
             FailWriting();
             return false;
         }
-        part.SetTotal(data->GetTotalSize());
         return true;
     }
     outcome.eventCode = code;
@@ -178,6 +181,12 @@ bool ResumingDownload::OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus*
     else
         FailWriting();
     return true;
+}
+
+bool ResumingDownload::PassesTotal(std::uint32_t size) const
+{
+    const std::int64_t total = part.Total();
+    return total > 0 && part.Size() + size > static_cast<std::uint64_t>(total);
 }
 
 void ResumingDownload::OnCompleted()

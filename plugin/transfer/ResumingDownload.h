@@ -23,10 +23,11 @@ namespace corvane {
 // `options.retries` attempts in a row have not made the file longer. An answer that continues
 // the file (206 from the byte it ends at) is appended; one with the whole body (200: the server
 // ignored the range, or the version changed) empties the file first, so two versions are never
-// spliced. The body is written beside the target under a temporary name and becomes the target
-// only when complete and its digest is right; a download that does not complete leaves neither
-// file. It observes each attempt's transfer itself: those calls come on the transfer's worker
-// thread, and never once the attempt has ended.
+// spliced; a body longer than its answer announced ends the attempt as broken, so attempts that
+// keep adding to the file cannot go on for ever. The body is written beside the target under a
+// temporary name and becomes the target only when complete and its digest is right; a download
+// that does not complete leaves neither file. It observes each attempt's transfer itself: those
+// calls come on the transfer's worker thread, and never once the attempt has ended.
 class ResumingDownload : public IDownload
 {
 public:
@@ -69,15 +70,16 @@ private:
     // Takes the body of a complete 2xx head (`partial`: a 206) at the place it belongs; false when
     // it cannot.
     bool Begin(bool partial);
+    // Whether `size` more bytes would make the file longer than the answer announced.
+    bool PassesTotal(std::uint32_t size) const;
     void OnCompleted();
     // Ends the attempt as failed: `broken` when the answer did not fit, else as the transfer said.
     void Fail(bool broken = false);
     void FailWriting();
 
     const DownloadRequest& request;
-    // The command's options; each attempt adds its own request lines after the script's.
+    // The command's options; each attempt adds its own request lines.
     DownloadOptions options;
-    const std::size_t scriptHeaders;
     PartFile part;
     ResponseHead head;
     OutcomeLatch latch;

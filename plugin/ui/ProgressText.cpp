@@ -79,7 +79,7 @@ std::wstring FormatProgressText(const std::wstring& text, const ProgressFacts& f
         {L"@TOTAL@", facts.total > 0 ? FormatSize(static_cast<std::uint64_t>(facts.total)) : Unknown},
         {L"@SPEED@", facts.bytesPerSecond > 0 ? FormatSize(facts.bytesPerSecond) + L"/s" : Unknown},
         {L"@REMAINING@", Remaining(facts)},
-        {L"@URL@", facts.url},
+        {L"@URL@", WithoutUserInfo(facts.url)},
         {L"@FILE@", FileName(facts.path)},
     };
     // One pass, so that a value holding a placeholder's name is not replaced again.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 
 namespace corvane {
@@ -155,6 +156,46 @@ TEST(ServiceWire, HeadRequestAndSizeProbeAskForHeadersOnly)
     ASSERT_EQ(1u, probe->calls.size());
     EXPECT_EQ(hftp::SizeKnown, probe->calls[0].code);
     EXPECT_EQ(headLength, probe->calls[0].total);
+}
+
+// The scenario server's one-hop redirect to `target`, percent-encoded in its query.
+std::string RedirectTo(const std::string& target)
+{
+    static const char Hex[] = "0123456789ABCDEF";
+    std::string query;
+    for (unsigned char c : target)
+        if (std::isalnum(c))
+            query += static_cast<char>(c);
+        else
+            query += {'%', Hex[c >> 4], Hex[c & 15]};
+    return ServerUrl("/redirect/1?to=" + query);
+}
+
+// The origin's own lines follow a redirect to the same scheme, host and port, not to another
+// host name of the same server; the others go everywhere.
+TEST(ServiceWire, OriginLinesStayWithTheirOrigin)
+{
+    const std::string port = std::to_string(ServerPort());
+    const struct
+    {
+        const char* name;
+        std::string url;
+        bool originLines;
+    } cases[] = {
+        {"no redirect", ServerUrl("/echo"), true},
+        {"redirect to the same origin", RedirectTo("http://127.0.0.1:" + port + "/echo"), true},
+        {"redirect to another host", RedirectTo("http://localhost:" + port + "/echo"), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Echo echo = Exchange([&](const ObserverPtr& o) {
+            return ServicePtr(new Service(c.url, o, ProxyInfo(), "", "", 0, {"X-Every: 1"}, {"X-Api-Key: k1"}));
+        });
+        EXPECT_EQ("GET /echo HTTP/1.1", echo.requestLine);
+        EXPECT_TRUE(HasLine(echo, "X-Every: 1"));
+        EXPECT_EQ(c.originLines, HasLine(echo, "X-Api-Key: k1"));
+    }
 }
 
 TEST(ServiceWire, ProxyIsUsedOnlyWhenItsHostIsGiven)

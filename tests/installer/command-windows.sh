@@ -4,24 +4,17 @@
 # installer's own page; no window at all in a silent install. QUICK runs the first case only.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/ui.sh"
-source "$HERE/pattern.sh"
+source "$HERE/prelude.sh"
 WORK="$1"
 mkdir -p "$WORK"
 # The ANSI build shares the core with the Unicode ones: its installers prove the strings' way in
 # and out.
 [ "${CORVANE_TARGET:-}" = x86-ansi ] && QUICK=1
 test_display "$WORK"
-SERVER="http://127.0.0.1:$(cat "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
+uses_server
 DLLDIR="$(dirname "${CORVANE_DLL:?}")"
-# 20 MB at 400 KB/s: long enough to act on the window while it downloads.
-SLOW="$SERVER/slow/20000000/400000"
 # The installer's own window while its InstFiles page runs (NSIS adds the page's subcaption).
 INSTALLER_CAPTION="Corvane Commands Setup: Installing"
-failed=0
-report() { # name ok message
-  if [ "$2" = yes ]; then echo "$1: $3"; else echo "$1: FAILED: $3"; failed=1; fi
-}
 
 # start_case NAME COMMAND: runs an installer with its own window that runs the one command.
 start_case() {
@@ -35,34 +28,28 @@ result_of() {
   RESULT="$(sed -E "s/^$1 ([^|]*)\\|.*/\\1/" <<<"$RESULT" | tr -d '\r')"
 }
 
-# wait_title TITLE: the id of the visible window of that caption, within two minutes.
-wait_title() {
-  local i window
-  for i in $(seq 600); do
-    window="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)" || true
-    [ -n "$window" ] && { echo "$window"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
-
 # The Cancel button's centre in dialog units.
 cancel_button() { click "$1" 296 198; }
 close_button() { close_box "$1"; }
 escape() { key "$1" Escape; }
 
+# no_files FILE: neither FILE nor its part file is there.
+no_files() { [ ! -e "$1" ] && [ ! -e "$1.corvane-part" ]; }
+files_left() { ls -d "$1" "$1.corvane-part" 2>/dev/null | tr '\n' ' '; }
+
 cancel_case() { # NAME ACTION
   local name="$1" action="$2" title="Cancel $1"
   rm -f "$WORK/$name.bin"
-  start_case "$name" "Corvane::Download /CAPTION \"$title\" \"$SLOW\" \"$(winpath "$WORK/$name.bin")\" /END"
+  start_case "$name" "Corvane::Download /CAPTION \"$title\" \"$(held "$name" 20000000 100000)\" \"$(winpath "$WORK/$name.bin")\" /END"
   local window
-  window="$(wait_title "$title")" || true
+  window="$(wait_window "$title")" || true
   [ -n "$window" ] && answer "$window" "$action"
+  release "$name"
   result_of "$name"
-  if [ "$RESULT" = Cancelled ] && [ ! -e "$WORK/$name.bin" ]; then
+  if [ "$RESULT" = Cancelled ] && no_files "$WORK/$name.bin"; then
     report "$name" yes "Cancelled, no file"
   else
-    report "$name" no "result '$RESULT', window '${window:-never seen}', file $([ -e "$WORK/$name.bin" ] && echo left || echo gone)"
+    report "$name" no "result '$RESULT', window '${window:-never seen}', files left: $(files_left "$WORK/$name.bin")"
   fi
 }
 
@@ -82,8 +69,8 @@ info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 283
 open(sys.argv[1], "wb").write(head + info + pixels)
 PY
 name=look
-start_case "$name" "Corvane::Download /CAPTION \"Corvane Look\" /TEXT \"Got @RECEIVED@ of @TOTAL@ (@PERCENT@%) for @FILE@ from @URL@\" /BANNERIMAGE \"$(winpath "$WORK/banner.bmp")\" /CANCELTEXT \"Stop it\" \"$SLOW\" \"$(winpath "$WORK/look.bin")\" /END"
-window="$(wait_title "Corvane Look")" || true
+start_case "$name" "Corvane::Download /CAPTION \"Corvane Look\" /TEXT \"Got @RECEIVED@ of @TOTAL@ (@PERCENT@%) for @FILE@ from @URL@\" /BANNERIMAGE \"$(winpath "$WORK/banner.bmp")\" /CANCELTEXT \"Stop it\" \"$(held look 20000000 100000)\" \"$(winpath "$WORK/look.bin")\" /END"
+window="$(wait_window "Corvane Look")" || true
 texts=""
 for i in $(seq 50); do
   texts="$(window_texts "Corvane Look" 2>/dev/null || true)"
@@ -93,31 +80,71 @@ done
 [ -n "$window" ] && screenshot "$window" "$WORK/look"
 banner="$(convert "$WORK/look.png" -crop 40x20+20+30 +repage -format '%[fx:round(255*mean.r)] %[fx:round(255*mean.g)] %[fx:round(255*mean.b)]' info: 2>/dev/null || true)"
 [ -n "$window" ] && answer "$window" cancel_button
+release look
 result_of "$name"
 if grep -qE '^1003 Static Got .* for look\.bin from http' <<<"$texts" && grep -qx '2 Button Stop it' <<<"$texts" \
-   && [ "$banner" = "255 0 255" ] && [ "$RESULT" = Cancelled ]; then
+   && [ "$banner" = "255 0 255" ] && [ "$RESULT" = Cancelled ] && no_files "$WORK/look.bin"; then
   report "$name" yes "caption, text, label and banner shown"
 else
-  report "$name" no "texts '$texts', banner colour '$banner', result '$RESULT'"
+  report "$name" no "texts '$texts', banner colour '$banner', result '$RESULT', files left: $(files_left "$WORK/look.bin")"
 fi
 
-# /PAGE: the installer's status line and bar follow the download, then the result comes.
-name=page
-start_case "$name" "Corvane::Download /PAGE /TEXT \"Page @PERCENT@%\" \"$SERVER/slow/6000000/1000000\" \"$(winpath "$WORK/page.bin")\" /END"
-wait_title "$INSTALLER_CAPTION" >/dev/null || true
-seen=""
-for i in $(seq 100); do
-  texts="$(window_texts "$INSTALLER_CAPTION" 2>/dev/null || true)"
-  status="$(sed -nE 's/^1006 Static (Page [0-9]+%)$/\1/p' <<<"$texts" | head -n 1)"
-  pos="$(sed -nE 's/^1004 msctls_progress32 .*pos=([0-9]+).*/\1/p' <<<"$texts" | head -n 1)"
-  [ -n "$status" ] && [ "${pos:-0}" -gt 0 ] && seen="$status at bar $pos" && break
+# /NOCANCEL: the popup shows no Cancel button while it downloads.
+name=no-cancel
+start_case "$name" "Corvane::Download /CAPTION \"No Cancel\" /NOCANCEL \"$(held no-cancel 3000000 600000)\" \"$(winpath "$WORK/no-cancel.bin")\" /END"
+wait_window "No Cancel" >/dev/null || true
+texts=""
+for i in $(seq 50); do
+  texts="$(window_texts "No Cancel" 2>/dev/null || true)"
+  grep -q '^1003 Static .' <<<"$texts" && break
   sleep 0.2
 done
+release no-cancel
 result_of "$name"
-if [ -n "$seen" ] && [ "$RESULT" = OK ] && pattern_ok "$WORK/page.bin" 6000000 0; then
-  report "$name" yes "page showed '$seen', then OK"
+if grep -q '^1003 Static .' <<<"$texts" && ! grep -E '^2 Button ' <<<"$texts" | grep -qv ' hidden$' \
+   && [ "$RESULT" = OK ]; then
+  report "$name" yes "no Cancel button shown, then OK"
 else
-  report "$name" no "page showed '${seen:-nothing}', result '$RESULT'"
+  report "$name" no "texts '$texts', result '$RESULT'"
+fi
+
+# /PAGE: the installer's status line and bar follow the download, the bar at the percentage the
+# line shows in the bar's own range; then the result comes, and the status line reads again what
+# it read before (the script reads it right after the command and reports it below the result).
+name=page
+cat >"$WORK/$name.nsh" <<NSH
+!insertmacro Case $name
+DetailPrint "Before the page download"
+Corvane::Download /PAGE /TEXT "Page @PERCENT@%" "$(held page 6000000 100000)" "$(winpath "$WORK/page.bin")" /END
+Pop \$8
+FindWindow \$6 "#32770" "" \$HWNDPARENT
+GetDlgItem \$6 \$6 1006
+System::Call 'user32::GetWindowText(p r6, t .r7, i \${NSIS_MAX_STRLEN})'
+Push \$7
+Push \$8
+!insertmacro Report
+NSH
+start_installer "$HERE/commands.nsi" "$WORK/$name" DLLDIR="$DLLDIR" CASES="$WORK/$name.nsh"
+wait_window "$INSTALLER_CAPTION" >/dev/null || true
+seen="" last=""
+for i in $(seq 100); do
+  texts="$(window_texts "$INSTALLER_CAPTION" 2>/dev/null || true)"
+  percent="$(sed -nE 's/^1006 Static Page ([0-9]+)%$/\1/p' <<<"$texts" | head -n 1)"
+  read -r pos low high < <(sed -nE 's/^1004 msctls_progress32 .*pos=([0-9]+) range=([0-9]+)-([0-9]+).*/\1 \2 \3/p' \
+    <<<"$texts" | head -n 1) || true
+  [ -n "$percent" ] && [ -n "${pos:-}" ] && last="Page $percent% at bar $pos of $low-$high"
+  [ "${percent:-0}" -gt 0 ] && [ -n "${pos:-}" ] && [ "$pos" -eq $((low + (high - low) * percent / 100)) ] \
+    && seen="$last" && break
+  sleep 0.2
+done
+release page
+finish_installer "$WORK/$name"
+RESULT="$(sed -E "s/^$name //" <<<"$RESULT" | tr -d '\r')"
+if [ -n "$seen" ] && [ "$RESULT" = "OK|Before the page download,marker,|unloaded" ] \
+   && pattern_ok "$WORK/page.bin" 6000000 0; then
+  report "$name" yes "page showed '$seen', then OK and its status line as before"
+else
+  report "$name" no "page showed '${seen:-nothing matching}' (last read: '${last:-nothing}'), result and status line after '$RESULT'"
 fi
 
 # The error window as a command: "Try Again" pushes 1.

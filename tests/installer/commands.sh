@@ -4,28 +4,17 @@
 # after the call, and the files exact or absent. QUICK runs one case per command.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/ui.sh"
-source "$HERE/pattern.sh"
+source "$HERE/prelude.sh"
 WORK="$1"
 mkdir -p "$WORK"
 # The ANSI build shares the core with the Unicode ones: its installers prove the strings' way in
 # and out.
 [ "${CORVANE_TARGET:-}" = x86-ansi ] && QUICK=1
 test_display "$WORK"
-SERVER="http://127.0.0.1:$(cat "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
+uses_server
 DLLDIR="$(dirname "${CORVANE_DLL:?}")"
 W() { winpath "$WORK/$1"; }
-# tls KIND PATH: PATH on the scenario server's HTTPS listener with that kind of certificate.
-tls() {
-  echo "https://localhost:$(awk -v kind="$1" '$1 == kind { print $2 }' "$(dirname "$CORVANE_SERVER_FILE")/tls-ports")$2"
-}
-# silent KIND: the port of the scenario server's listener that answers nothing in that way.
-silent() {
-  awk -v kind="$1" '$1 == kind { print $2 }' "$(dirname "$CORVANE_SERVER_FILE")/silent-ports"
-}
-# A port nothing listens on: one the system just handed out and took back.
-CLOSED_PORT="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-escaped() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
+CLOSED_PORT="$(closed_port)"
 
 # NAME|COMMAND LINE|EXPECTED LINE|FILES: FILES are NAME=SIZE (the server's pattern), NAME=absent,
 # NAME~REGEX (a line of the file matches) or NAME!REGEX (none does).
@@ -38,6 +27,7 @@ SILENT_CASES=(
   "http-404|Corvane::HTTPDownload \"$SERVER/status/404?body=10\" \"$(W s-http-404.bin)\"|0|marker,|unloaded|s-http-404.bin=absent"
   "download-404|Corvane::Download \"$SERVER/status/404?body=10\" \"$(W s-404.bin)\" /END|HTTP 404|marker,|unloaded|s-404.bin=absent"
   "download-500|Corvane::Download \"$SERVER/status/500?body=10\" \"$(W s-500.bin)\" /END|HTTP 500|marker,|unloaded|s-500.bin=absent"
+  "download-empty|Corvane::Download \"$SERVER/bytes/0\" \"$(W s-empty.bin)\" /END|OK|marker,|unloaded|s-empty.bin=0"
   "download-pairs|Corvane::Download /silent \"$SERVER/bytes/3000\" \"$(W s-pair1.bin)\" \"$SERVER/bytes/4000\" \"$(W s-pair2.bin)\" /end|OK|marker,|unloaded|s-pair1.bin=3000 s-pair2.bin=4000"
   "download-second-fails|Corvane::Download \"$SERVER/bytes/3000\" \"$(W s-first.bin)\" \"$SERVER/status/404\" \"$(W s-second.bin)\" \"$SERVER/bytes/10\" \"$(W s-third.bin)\" /END|HTTP 404 ($SERVER/status/404)|marker,|unloaded|s-first.bin=3000 s-second.bin=absent s-third.bin=absent"
   "download-https|Corvane::Download \"$(tls trusted /bytes/20000)\" \"$(W s-https.bin)\" /END|OK|marker,|unloaded|s-https.bin=20000"
@@ -52,14 +42,14 @@ SILENT_CASES=(
   "download-user-agent|Corvane::Download \"$SERVER/echo\" \"$(W s-agent.bin)\" /END|OK|marker,|unloaded|s-agent.bin~^User-Agent:[[:space:]]Corvane/[0-9]+[.][0-9]+"
   "http-no-user-agent|Corvane::HTTPDownload \"$SERVER/echo\" \"$(W s-http-echo.bin)\"|1|marker,|unloaded|s-http-echo.bin!^User-Agent:"
   "download-stall-limit|Corvane::Download /TIMEOUT 2 \"$SERVER/stall/30?length=1000\" \"$(W s-stall-limit.bin)\" /END|Timed out|marker,|unloaded|s-stall-limit.bin=absent"
-  "download-connect-limit|Corvane::Download /CONNECTTIMEOUT 1 \"http://127.0.0.1:$(silent unanswered)/bytes/10\" \"$(W s-connect.bin)\" /END|Timed out|marker,|unloaded|s-connect.bin=absent"
+  "download-connect-limit|Corvane::Download /CONNECTTIMEOUT 1 \"http://127.0.0.1:$(silent_port unanswered)/bytes/10\" \"$(W s-connect.bin)\" /END|Timed out|marker,|unloaded|s-connect.bin=absent"
   "bad-seconds|Corvane::Download /TIMEOUT 0 \"$SERVER/bytes/10\" \"$(W s-seconds.bin)\" /END|Bad arguments: /TIMEOUT needs seconds, 1 to 86400|marker,|unloaded|s-seconds.bin=absent"
   "download-cannot-write|Corvane::Download \"$SERVER/bytes/100\" \"$(W missing/s.bin)\" /END|Cannot write file|marker,|unloaded|"
   "bad-no-end|Corvane::Download \"$SERVER/bytes/10\" \"$(W s-no-end.bin)\"|Bad arguments: no /END|$SERVER/bytes/10,$(W s-no-end.bin),marker,|unloaded|s-no-end.bin=absent"
   "bad-no-file|Corvane::Download \"$SERVER/bytes/10\" /END|Bad arguments: no FILE after $SERVER/bytes/10|marker,|unloaded|"
   "bad-no-pair|Corvane::Download /TEXT hello /END|Bad arguments: no URL and FILE|marker,|unloaded|"
   "bad-option|Corvane::Download /BOGUS \"$SERVER/bytes/10\" \"$(W s-bogus.bin)\" /END|Bad arguments: unknown option /BOGUS|marker,|unloaded|s-bogus.bin=absent"
-  "bad-value|Corvane::Download \"$SERVER/bytes/10\" \"$(W s-value.bin)\" /CAPTION /END|Bad arguments: /CAPTION needs a value|marker,|unloaded|s-value.bin=absent"
+  "bad-value|Corvane::Download \"$SERVER/bytes/10\" \"$(W s-value.bin)\" /CAPTION /END|Bad arguments: no /END|$SERVER/bytes/10,$(W s-value.bin),/CAPTION,/END,marker,|unloaded|s-value.bin=absent"
   "bad-empty-url|Corvane::Download \"\" \"$(W s-empty.bin)\" /END|Bad arguments: empty URL|marker,|unloaded|"
 )
 
@@ -72,6 +62,8 @@ digest() { python3 -c 'import hashlib, sys; print(hashlib.new(sys.argv[1], bytes
   "resume-cut-once|Corvane::Download \"$(resume 300000 once cut=100000)\" \"$(W s-once.bin)\" /END|OK|marker,|unloaded|s-once.bin=300000 attempts:once=2"
   "resume-cut-several|Corvane::Download \"$(resume 300000 several cut=50000,120000,120001,299999)\" \"$(W s-several.bin)\" /END|OK|marker,|unloaded|s-several.bin=300000 attempts:several=5"
   "resume-cut-every|Corvane::Download /RETRIES 2 \"$(resume 300000 every every=100000)\" \"$(W s-every.bin)\" /END|Connection broken|marker,|unloaded|s-every.bin=absent attempts:every=3"
+  "resume-progress-resets|Corvane::Download /RETRIES 2 \"$(resume 300000 resets cut=0,100000,100000)\" \"$(W s-resets.bin)\" /END|OK|marker,|unloaded|s-resets.bin=300000 attempts:resets=4"
+  "resume-pauses|Corvane::Download /RETRIES 4 \"$(resume 1000 pauses cut=0,0,0)\" \"$(W s-pauses.bin)\" /END|OK|marker,|unloaded|s-pauses.bin=1000 attempts:pauses=4 pauses:pauses=250,500,1000"
   "resume-no-retries|Corvane::Download /retries 0 \"$(resume 300000 none cut=100000)\" \"$(W s-none.bin)\" /END|Connection broken|marker,|unloaded|s-none.bin=absent attempts:none=1"
   "resume-range-ignored|Corvane::Download \"$(resume 300000 norange "range=no&cut=100000,150000")\" \"$(W s-norange.bin)\" /END|OK|marker,|unloaded|s-norange.bin=300000 attempts:norange=3"
   "resume-etag-changed|Corvane::Download \"$(resume 300000 changed "etag=change&cut=100000")\" \"$(W s-changed.bin)\" /END|OK|marker,|unloaded|s-changed.bin=300000@7 attempts:changed=2"
@@ -113,13 +105,10 @@ WINDOW_CASES=(
 [ -n "${QUICK:-}" ] || WINDOW_CASES+=(
   "w-download-page|Corvane::Download /PAGE \"$SERVER/bytes/300000\" \"$(W w-page.bin)\" /END|OK|marker,|unloaded|w-page.bin=300000"
   "w-download-silent|Corvane::Download /SILENT \"$SERVER/bytes/5000\" \"$(W w-silent.bin)\" /END|OK|marker,|unloaded|w-silent.bin=5000"
+  "w-bad-banner|Corvane::Download /BANNERIMAGE \"$(W missing.bmp)\" \"$SERVER/bytes/1000\" \"$(W w-banner.bin)\" /END|Bad arguments: cannot read /BANNERIMAGE $(W missing.bmp)|marker,|unloaded|w-banner.bin=absent"
   "w-download-404|Corvane::Download /NOCANCEL /NOBANNERIMAGE \"$SERVER/status/404\" \"$(W w-404.bin)\" /END|HTTP 404|marker,|unloaded|w-404.bin=absent"
 )
 
-failed=0
-report() { # name ok message
-  if [ "$2" = yes ]; then echo "$1: $3"; else echo "$1: FAILED: $3"; failed=1; fi
-}
 
 # sampled_pattern_ok FILE SIZE: a file too large to read whole has SIZE bytes and the pattern in 64 KiB
 # at its start, around every 4 GiB mark and at its end; it is deleted afterwards.
@@ -144,8 +133,17 @@ sys.exit(0 if ok else 1)
 PY
 }
 
+# pauses_at_least GOT WANTED: GOT's lines are as many as WANTED's comma-separated numbers, each at
+# least its number.
+pauses_at_least() {
+  python3 -c 'import sys; got, wanted = sys.argv[1].split(), sys.argv[2].split(",")
+sys.exit(0 if len(got) == len(wanted) and all(int(g) >= int(w) for g, w in zip(got, wanted)) else 1)' "$1" "$2"
+}
+
 # files_ok FILES: every file is the server's pattern of its size (from OFFSET with SIZE@OFFSET), or
 # absent; no temporary file is left beside it. attempts:ID=N: the server answered N attempts of ID.
+# pauses:ID=MS,...: before each attempt of ID after the first, at least that many milliseconds
+# passed on the server since the attempt before it ended.
 files_ok() {
   local entry name size
   for entry in $1; do
@@ -154,6 +152,10 @@ files_ok() {
       *~*) grep -qaE "${entry#*~}" "$WORK/${entry%%~*}" 2>/dev/null || return 1; continue ;;
       *!*) [ -f "$WORK/${entry%%!*}" ] && ! grep -qaE "${entry#*!}" "$WORK/${entry%%!*}" || return 1; continue ;;
     esac
+    if [ "${name#pauses:}" != "$name" ]; then
+      pauses_at_least "$(curl -sf "$SERVER/pauses/${name#pauses:}-$RUN")" "$size" || return 1
+      continue
+    fi
     if [ "${name#attempts:}" != "$name" ]; then
       [ "$(curl -sf "$SERVER/attempts/${name#attempts:}-$RUN")" = "$size" ] || return 1
       continue

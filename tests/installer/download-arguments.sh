@@ -3,7 +3,7 @@
 # gives 0 after the window closed by itself; neither leaves a file.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/ui.sh"
+source "$HERE/prelude.sh"
 WORK="$1"
 mkdir -p "$WORK"
 test_display "$WORK"
@@ -15,7 +15,6 @@ CASES=(
   "empty-url URL= TARGET=@"
   "empty-path URL=http://127.0.0.1:1/ TARGET="
 )
-failed=0
 for case in "${CASES[@]}"; do
   read -r name defines <<<"$case"
   target="$WORK/$name.file"

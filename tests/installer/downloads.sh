@@ -4,27 +4,13 @@
 # progress window cannot be closed while it downloads.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/ui.sh"
+source "$HERE/prelude.sh"
 WORK="$1"
 mkdir -p "$WORK"
 test_display "$WORK"
-SERVER="http://127.0.0.1:$(cat "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
-CLOSED="http://127.0.0.1:$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+uses_server
+CLOSED="http://127.0.0.1:$(closed_port)"
 
-# pattern_ok FILE SIZE: the file holds exactly SIZE bytes of the server's pattern.
-pattern_ok() {
-  python3 - "$1" "$2" <<'PY'
-import sys
-data = open(sys.argv[1], "rb").read()
-size = int(sys.argv[2])
-sys.exit(0 if len(data) == size and data == bytes(i % 251 for i in range(size)) else 1)
-PY
-}
-
-failed=0
-report() { # name ok message
-  if [ "$2" = yes ]; then echo "$1: $3"; else echo "$1: FAILED: $3"; failed=1; fi
-}
 
 # download NAME URL TARGET [NAME=VALUE...]: runs the download installer, sets RESULT (an installer
 # that did not end well gives no result but what went wrong).
@@ -159,19 +145,22 @@ else
  window '${window:-never seen}', installer ended after $((SECONDS - started)) s"
 fi
 
-# A slow download, meanwhile the user tries every way to close the window.
+# A slow download, meanwhile the user tries every way to close the window; it ends once they are
+# done.
 size=3000000
-start_installer "$HERE/download.nsi" "$WORK/unclosable" URL="$SERVER/slow/$size/400000" \
+start_installer "$HERE/download.nsi" "$WORK/unclosable" URL="$(held unclosable $size 20000)" \
   TARGET="$(winpath "$WORK/unclosable.bin")"
 window="$(wait_window)" || true
 if [ -n "$window" ]; then
-  python3 "$HERE/x11-close.py" "$window"
-  close_box "$window"
-  key "$window" alt+F4
-  key "$window" Escape
-  screenshot "$window" "$WORK/progress-window"
+  # An action that meets no window fails the case below, not the script here.
+  python3 "$HERE/x11-close.py" "$window" || true
+  close_box "$window" || true
+  key "$window" alt+F4 || true
+  key "$window" Escape || true
+  screenshot "$window" "$WORK/progress-window" || true
   still_open="$(xdotool search --onlyvisible --name "^$TITLE\$" | head -n 1)" || true
 fi
+release unclosable
 finish_installer "$WORK/unclosable"
 if [ -n "$window" ] && [ -n "$still_open" ] && [ "$RESULT" = 1 ] && pattern_ok "$WORK/unclosable.bin" "$size"; then
   report unclosable yes "stayed open, then 1"

@@ -4,7 +4,7 @@
 # does nothing.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/ui.sh"
+source "$HERE/prelude.sh"
 WORK="$1"
 mkdir -p "$WORK"
 test_display "$WORK"
@@ -27,7 +27,6 @@ CASES=(
   "escape_then_try_again 1"
   "screenshot_then_cancel 0"
 )
-failed=0
 for case in "${CASES[@]}"; do
   read -r action expected <<<"$case"
   start_installer "$HERE/error-window.nsi" "$WORK/$action"

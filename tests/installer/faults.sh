@@ -3,18 +3,11 @@
 # file (not even the one that was there before), or returns 1 with the exact bytes of the resource.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/ui.sh"
-source "$HERE/pattern.sh"
+source "$HERE/prelude.sh"
 WORK="$1"
 mkdir -p "$WORK"
 test_display "$WORK"
-SERVER="http://127.0.0.1:$(cat "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
-# tls KIND PATH [HOST]: the address of PATH on the HTTPS listener with that kind of certificate.
-tls() {
-  local port
-  port="$(awk -v kind="$1" '$1 == kind { print $2 }' "$(dirname "$CORVANE_SERVER_FILE")/tls-ports")"
-  echo "https://${3:-localhost}:${port:?no HTTPS listener for $1}$2"
-}
+uses_server
 # What the server sent is recorded under these tags (for the cases that rely on it).
 TAG="faults-$CORVANE_TARGET-$$"
 # sent TAG: the server's record of its answer to the request tagged so.
@@ -22,14 +15,6 @@ sent() {
   python3 -c 'import sys, urllib.request; sys.stdout.write(urllib.request.urlopen(sys.argv[1], timeout=60).read().decode("latin-1"))' \
     "$SERVER/sent/$1"
 }
-# silent KIND SCHEME PATH: the address of PATH on a port of the scenario server that answers nothing.
-silent() {
-  local port
-  port="$(awk -v kind="$1" '$1 == kind { print $2 }' "$(dirname "$CORVANE_SERVER_FILE")/silent-ports")"
-  echo "$2://127.0.0.1:${port:?no silent port $1}$3"
-}
-# The form of an address that a redirect's query carries.
-escaped() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
 
 # PATH EXPECTED SIZE OFFSET NAME: EXPECTED is 0 or 1; a 1 must come with SIZE bytes of the pattern
 # from OFFSET. PATH is on the HTTP listener unless it is a whole address. The head of /cut/1000
@@ -98,7 +83,7 @@ SCENARIOS=(
   "$(tls md5 /bytes/1000) 0 0 0 HTTPS with an MD5-signed certificate"
   "$(tls revocationdropped /bytes/1000) 1 1000 0 HTTPS whose revocation servers drop every packet"
   "$(tls revocationmute /bytes/1000) 1 1000 0 HTTPS whose revocation server never answers"
-  "$(silent unanswered http /bytes/100) 0 0 0 a host that never answers (60 s)"
+  "http://127.0.0.1:$(silent_port unanswered)/bytes/100 0 0 0 a host that never answers (60 s)"
 )
 
 mkdir -p "$WORK/targets"

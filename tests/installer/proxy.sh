@@ -8,17 +8,14 @@
 # only while it runs.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/../../scripts/env.sh"
-source "$HERE/pattern.sh"
+source "$HERE/prelude.sh"
 WORK="$1"
 mkdir -p "$WORK"
 wine_for "${CORVANE_TARGET:-amd64-unicode}"
 export WINEPREFIX
-STATE="$(dirname "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
+uses_server
 PORT="$(cat "$CORVANE_SERVER_FILE")"
-SERVER="http://127.0.0.1:$PORT"
 DLLDIR="$(dirname "${CORVANE_DLL:?}")"
-listed() { awk -v kind="$2" '$1 == kind { print $2 }' "$STATE/$1"; }
 HTTP_PROXY="127.0.0.1:$(listed proxy-ports http)"
 BASIC_PROXY="127.0.0.1:$(listed proxy-ports basic)"
 CLOSED_PROXY="127.0.0.1:$(listed proxy-ports closed)"
@@ -88,10 +85,6 @@ SCRIPT_CASES=(
   "script-direct|$(get "$SERVER/bytes/7000?tag=scriptdirect" "$(W script-direct.bin)")|OK|script-direct.bin=7000|scriptdirect=0"
 )
 
-failed=0
-report() { # name ok message
-  if [ "$2" = yes ]; then echo "$1: $3"; else echo "$1: FAILED: $3"; failed=1; fi
-}
 
 file_ok() { # NAME=SIZE or NAME=absent
   local name="${1%%=*}" size="${1#*=}"

@@ -7,12 +7,12 @@
 # other than 0, crashes, or outlives INSTALLER_TIMEOUT seconds (default 300), whatever its result.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/../../scripts/env.sh"
+source "$HERE/prelude.sh"
 target="${CORVANE_TARGET:-amd64-unicode}"
 wine_for "$target"
 nsi="$1" work="$2"; shift 2
 mkdir -p "$work"
-rm -f "$work/result.txt"
+rm -f "$work/result.txt" "$work/running"
 defines=(-DARCH="$target" -DOUTFILE="$work/installer.exe" -DRESULT="$(winpath "$work/result.txt")"
          -DDLL="${CORVANE_DLL:?CORVANE_DLL must name the plug-in}")
 for d in "$@"; do defines+=("-D$d"); done
@@ -22,6 +22,8 @@ limit="${INSTALLER_TIMEOUT:-300}"
 export WINEDEBUG="-all,err+all"
 run() {
   status=0
+  # From here the installer's process runs: a window test's wait for its window counts from now.
+  touch "$work/running"
   timeout -k 10 "$limit" "$WINE" "$work/installer.exe" ${INSTALLER_ARGS:-} >"$work/wine.log" 2>&1 || status=$?
 }
 # wine failing to start a process of the prefix (its shared memory mapped elsewhere, the desktop
@@ -33,7 +35,7 @@ wine_not_started() {
 run
 if wine_not_started; then
   mv "$work/wine.log" "$work/wine-not-started.log"
-  rm -f "$work/result.txt"
+  rm -f "$work/result.txt" "$work/running"
   run
 fi
 fail() { echo "installer $1 (see $work/wine.log)"; tail -n 20 "$work/wine.log" >&2; exit 1; }

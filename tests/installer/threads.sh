@@ -5,12 +5,12 @@
 # unloaded) and once the plug-in is gone; every count equals the first.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/ui.sh"
+source "$HERE/prelude.sh"
 WORK="$1"
 shift
 mkdir -p "$WORK"
 test_display "$WORK"
-SERVER="http://127.0.0.1:$(cat "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
+uses_server
 
 # count_threads CALL: 0 when every count equals the first.
 count_threads() {

@@ -5,12 +5,11 @@
 # object) trips the next or the unloading.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/ui.sh"
-source "$HERE/pattern.sh"
+source "$HERE/prelude.sh"
 WORK="$1"
 mkdir -p "$WORK"
 test_display "$WORK"
-SERVER="http://127.0.0.1:$(cat "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
+uses_server
 
 size=200000
 RESULT="$("$HERE/run-installer.sh" "$HERE/unload.nsi" "$WORK/installer" URL="$SERVER/bytes/$size" \

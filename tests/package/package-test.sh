@@ -4,8 +4,7 @@
 # x86-ansi in the 32-bit prefix): the download returns 1 with the exact bytes.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/../../scripts/env.sh"
-source "$HERE/../installer/pattern.sh"
+source "$HERE/../installer/prelude.sh"
 zip="$(realpath "$1")" work="$(realpath -m "$2")"
 rm -rf "$work" && mkdir -p "$work/unpacked"
 (cd "$work/unpacked" && python3 -m zipfile -e "$zip" .)
@@ -20,10 +19,11 @@ done
 # Licence texts, not a distribution's whole copyright lists.
 ! grep -l '^Format: .*copyright-format' Licenses/*.txt || { echo "package: a copyright list in Licenses"; exit 1; }
 
-source "$CORVANE_ROOT/scripts/display.sh"
+# The checkout's prefixes start afresh on the package's own display, and end with it.
+end_wine "$WINE64_PREFIX" "$WINE32_PREFIX"
 start_display
 python3 "$CORVANE_ROOT/scripts/scenario_server.py" start --state-dir "$work/server" >/dev/null
-trap 'stop_display; python3 "$CORVANE_ROOT/scripts/scenario_server.py" stop --state-dir "$work/server" >/dev/null 2>&1 || true' EXIT
+trap 'end_wine "$WINE64_PREFIX" "$WINE32_PREFIX"; stop_display; python3 "$CORVANE_ROOT/scripts/scenario_server.py" stop --state-dir "$work/server" >/dev/null 2>&1 || true' EXIT
 url="http://127.0.0.1:$(cat "$work/server/port")/bytes/300000"
 
 run_example() { # NSIS target

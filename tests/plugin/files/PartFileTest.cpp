@@ -28,15 +28,24 @@ protected:
 
     static bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-    std::string Read() const
+    // The file's first bytes; empty when there is none.
+    static std::string Read(const std::wstring& path)
     {
         std::string text(64, '\0');
         DWORD read = 0;
-        HANDLE file = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ReadFile(file, &text[0], static_cast<DWORD>(text.size()), &read, nullptr);
         CloseHandle(file);
         text.resize(read);
         return text;
+    }
+
+    void WriteTarget(const std::string& text) const
+    {
+        DWORD written = 0;
+        HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        CloseHandle(file);
     }
 
     std::wstring target;
@@ -63,8 +72,31 @@ TEST_F(PartFileTest, RestartForgetsWhatWasHashedAndWritten)
     ASSERT_TRUE(part.Flush());
     ASSERT_TRUE(part.Append("bc", 2));
     EXPECT_EQ(PartFile::CommitResult::Done, part.Commit());
-    EXPECT_EQ("abc", Read());
+    EXPECT_EQ("abc", Read(target));
     EXPECT_FALSE(Exists(part.TemporaryPath()));
+}
+
+// Whatever stood at the target gives way to the complete body, an empty one too.
+TEST_F(PartFileTest, CommitPutsTheBodyAtTheTarget)
+{
+    const std::vector<unsigned char> none;
+    const struct
+    {
+        const char* before;
+        std::string body;
+    } cases[] = {{nullptr, ""}, {"an older file", "abc"}, {"an older file", ""}};
+    for (const auto& c : cases) {
+        DeleteFileW(target.c_str());
+        if (c.before)
+            WriteTarget(c.before);
+        PartFile part(target, L"", none);
+        if (!c.body.empty()) {
+            ASSERT_TRUE(part.Append(c.body.data(), static_cast<std::uint32_t>(c.body.size())));
+        }
+        EXPECT_EQ(PartFile::CommitResult::Done, part.Commit()) << c.body;
+        EXPECT_TRUE(Exists(target)) << c.body;
+        EXPECT_EQ(c.body, Read(target));
+    }
 }
 
 TEST_F(PartFileTest, WrongDigestLeavesNoFile)
@@ -92,6 +124,56 @@ TEST_F(PartFileTest, DiscardedOrAbandonedLeavesNoFile)
     EXPECT_FALSE(unwritable.Append("abc", 3));
     EXPECT_FALSE(unwritable.DiskFull());
     EXPECT_FALSE(Exists(target));
+}
+
+// Whatever stands at the part file's name already, a plain file or a hard link to another file,
+// is not the part file: it stays as it was, whether the download is committed or discarded.
+TEST_F(PartFileTest, TakenNameIsLeftAlone)
+{
+    const std::vector<unsigned char> none;
+    const std::wstring taken = target + L".corvane-part";
+    const std::wstring other = target + L".other";
+    const struct
+    {
+        const char* name;
+        bool link;
+        bool commit;
+    } cases[] = {
+        {"plain file, committed", false, true},
+        {"plain file, discarded", false, false},
+        {"hard link, committed", true, true},
+        {"hard link, discarded", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring& witness = c.link ? other : taken;
+        HANDLE made = CreateFileW(witness.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, made);
+        DWORD written = 0;
+        WriteFile(made, "theirs", 6, &written, nullptr);
+        CloseHandle(made);
+        if (c.link) {
+            ASSERT_TRUE(CreateHardLinkW(taken.c_str(), other.c_str(), nullptr));
+        }
+        std::wstring temporary;
+        {
+            PartFile part(target, L"", none);
+            ASSERT_TRUE(part.Append("mine", 4));
+            ASSERT_TRUE(part.Flush());
+            temporary = part.TemporaryPath();
+            EXPECT_NE(taken, temporary);
+            if (c.commit) {
+                EXPECT_EQ(PartFile::CommitResult::Done, part.Commit());
+            }
+        }
+        EXPECT_FALSE(Exists(temporary));
+        EXPECT_EQ(c.commit ? "mine" : "", Read(target));
+        EXPECT_EQ("theirs", Read(taken));
+        EXPECT_EQ("theirs", Read(witness));
+        DeleteFileW(taken.c_str());
+        DeleteFileW(other.c_str());
+        DeleteFileW(target.c_str());
+    }
 }
 
 } // namespace

@@ -26,6 +26,17 @@ TEST(DownloadCommandTest, OptionsAndPairs)
     ASSERT_EQ(2u, command.requests.size());
     EXPECT_EQ(L"http://a/2", command.requests[1].url);
     EXPECT_EQ(L"C:\\2", command.requests[1].path);
+
+    // Options take their values before the end is looked for.
+    DownloadCommand ended;
+    ASSERT_EQ(L"", ParseDownloadCommand(
+                       {L"/TEXT", L"/end", L"/CAPTION", L"/END", L"http://a/", L"C:\\f", L"/END"}, ended));
+    EXPECT_EQ(L"/end", ended.text);
+    EXPECT_EQ(L"/END", ended.caption);
+    EXPECT_EQ(1u, ended.requests.size());
+    EXPECT_TRUE(TakesValue(L"/text"));
+    EXPECT_FALSE(TakesValue(L"/SILENT"));
+    EXPECT_FALSE(TakesValue(L"/END"));
 }
 
 // What the requests say and how long they wait: the defaults, then the script's own.
@@ -35,9 +46,10 @@ TEST(DownloadCommandTest, RequestOptions)
     ASSERT_EQ(L"", ParseDownloadCommand({L"http://a/", L"C:\\f", L"/END"}, defaults));
     EXPECT_EQ(30, defaults.options.connectSeconds);
     EXPECT_EQ(60, defaults.options.stallSeconds);
-    const std::vector<std::wstring> lines = RequestLines(defaults.options);
-    ASSERT_EQ(1u, lines.size());
-    EXPECT_EQ(0u, lines[0].find(L"User-Agent: Corvane/"));
+    const hftp::HeaderLines lines = RequestLines(defaults.options);
+    ASSERT_EQ(1u, lines.everyHop.size());
+    EXPECT_EQ(0u, lines.everyHop[0].find(L"User-Agent: Corvane/"));
+    EXPECT_TRUE(lines.originOnly.empty());
 
     DownloadCommand command;
     ASSERT_EQ(L"", ParseDownloadCommand({L"/TIMEOUT", L"86400", L"/connecttimeout", L"7", L"/USERAGENT", L"Setup 2",
@@ -46,10 +58,13 @@ TEST(DownloadCommandTest, RequestOptions)
                                         command));
     EXPECT_EQ(86400, command.options.stallSeconds);
     EXPECT_EQ(7, command.options.connectSeconds);
-    EXPECT_EQ((std::vector<std::wstring>{L"User-Agent: Setup 2", L"Referer: https://r/", L"X-One: 1", L"X-Two:"}),
-              RequestLines(command.options));
+    // The script's own lines go to the address's origin only.
+    EXPECT_EQ((std::vector<std::wstring>{L"User-Agent: Setup 2", L"Referer: https://r/"}),
+              RequestLines(command.options).everyHop);
+    EXPECT_EQ((std::vector<std::wstring>{L"X-One: 1", L"X-Two:"}), RequestLines(command.options).originOnly);
     // HTTPDownload's own record asks for nothing of the kind.
-    EXPECT_TRUE(RequestLines(DownloadOptions()).empty());
+    EXPECT_TRUE(RequestLines(DownloadOptions()).everyHop.empty());
+    EXPECT_TRUE(RequestLines(DownloadOptions()).originOnly.empty());
     EXPECT_EQ(0, DownloadOptions().connectSeconds);
 }
 
@@ -64,7 +79,9 @@ TEST(DownloadCommandTest, RefusedArguments)
         {{L"http://a/", L"C:\\f"}, L"Bad arguments: no /END"},
         {{L"/END"}, L"Bad arguments: no URL and FILE"},
         {{L"http://a/", L"/END"}, L"Bad arguments: no FILE after http://a/"},
-        {{L"/TEXT", L"/END"}, L"Bad arguments: /TEXT needs a value"},
+        // A value equal to the end marker is a value: these items have no end.
+        {{L"/TEXT", L"/END"}, L"Bad arguments: no /END"},
+        {{L"/TEXT", L"/END", L"http://a/", L"C:\\f"}, L"Bad arguments: no /END"},
         {{L"/BOGUS", L"x", L"http://a/", L"C:\\f", L"/END"}, L"Bad arguments: unknown option /BOGUS"},
         {{L"/TIMEOUT", L"0", L"/END"}, L"Bad arguments: /TIMEOUT needs seconds, 1 to 86400"},
         {{L"/CONNECTTIMEOUT", L"86401", L"/END"}, L"Bad arguments: /CONNECTTIMEOUT needs seconds, 1 to 86400"},
@@ -78,6 +95,9 @@ TEST(DownloadCommandTest, RefusedArguments)
         {{L"/REFERER", L"a\rb", L"/END"}, L"Bad arguments: /REFERER needs an address on one line"},
         {{L"", L"C:\\f", L"/END"}, L"Bad arguments: empty URL"},
         {{L"http://a/", L"", L"/END"}, L"Bad arguments: empty FILE for http://a/"},
+        // An address is repeated without its credentials.
+        {{L"http://alice:S3cret@a/x", L"/END"}, L"Bad arguments: no FILE after http://a/x"},
+        {{L"https://alice:S3cret@a/", L"", L"/END"}, L"Bad arguments: empty FILE for https://a/"},
     };
     for (const auto& c : cases) {
         DownloadCommand command;

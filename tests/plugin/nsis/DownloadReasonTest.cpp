@@ -65,6 +65,17 @@ TEST(DownloadReasonTest, EveryEndHasItsWords)
         EXPECT_EQ(c.words, DescribeDownloadEnd(c.end));
 }
 
+// A failure names its address, without the credentials in it.
+TEST(DownloadReasonTest, FailureNamesItsAddress)
+{
+    SessionResult result;
+    result.end.outcome.eventCode = hftp::OtherError;
+    result.end.outcome.httpCode = 404;
+    result.end.outcome.curlCode = CURLE_HTTP_RETURNED_ERROR;
+    result.failedUrl = L"http://alice:S3cret@host/a.bin";
+    EXPECT_EQ(L"HTTP 404 (http://host/a.bin)", DescribeSessionResult(result));
+}
+
 // A proxy's 407, also to a tunnel, and a proxy that refuses the connection have words of their
 // own; the same ends without a proxy are the server's.
 TEST(DownloadReasonTest, ProxyEnds)
@@ -93,6 +104,33 @@ TEST(DownloadReasonTest, ProxyEnds)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.words, DescribeDownloadEnd(c.end));
+}
+
+// Of several pairs, a failure names the address that failed; a cancel is the user's, not an
+// address's.
+TEST(DownloadReasonTest, ResultOfSeveralPairs)
+{
+    const auto result = [](bool completed, bool cancelled, int http, const wchar_t* url) {
+        SessionResult result;
+        result.end.completed = completed;
+        result.end.cancelled = cancelled;
+        result.end.outcome.eventCode = http ? hftp::NotFound : hftp::Cancelled;
+        result.end.outcome.httpCode = http;
+        result.failedUrl = url;
+        return result;
+    };
+    const struct
+    {
+        SessionResult result;
+        const wchar_t* words;
+    } cases[] = {
+        {result(true, false, 0, L""), L"OK"},
+        {result(false, false, 404, L"http://a/2"), L"HTTP 404 (http://a/2)"},
+        {result(false, false, 404, L""), L"HTTP 404"},
+        {result(false, true, 0, L"http://a/2"), L"Cancelled"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.words, DescribeSessionResult(c.result));
 }
 
 } // namespace

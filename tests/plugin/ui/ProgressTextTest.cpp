@@ -18,7 +18,7 @@ TEST(ProgressTextTest, Placeholders)
     facts.received = 1536;
     facts.total = 3 * 1024 * 1024;
     facts.bytesPerSecond = 2048;
-    facts.url = L"http://host/@PERCENT@";
+    facts.url = L"http://alice:S3cret@host/@PERCENT@";
     facts.path = L"C:\\dir\\setup.bin";
     EXPECT_EQ(L"0% 1.5 KB of 3.0 MB at 2.0 KB/s, 26 min left: setup.bin from http://host/@PERCENT@ @other@",
               FormatProgressText(L"@PERCENT@% @RECEIVED@ of @TOTAL@ at @SPEED@, @REMAINING@ left: @FILE@ "
