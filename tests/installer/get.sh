@@ -5,7 +5,7 @@
 # server, redirects after a post, a broken post not sent again. QUICK (x86-ansi) runs a few.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/ui.sh"
+source "$HERE/prelude.sh"
 WORK="$1"
 mkdir -p "$WORK/bodies"
 [ "${CORVANE_TARGET:-}" = x86-ansi ] && QUICK=1
@@ -15,7 +15,6 @@ DLLDIR="$(dirname "${CORVANE_DLL:?}")"
 W() { winpath "$WORK/$1"; }
 hex() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }
 text() { echo "$SERVER/text?hex=$1${2:+&$2}"; }
-escaped() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
 RUN="$$-$RANDOM"
 printf 'name=post&file=caf\xc3\xa9' >"$WORK/form.txt"
 

@@ -184,7 +184,7 @@ TEST(GetCommandTest, OptionsUrlAndPosts)
          L"Bad arguments: /POST and /POSTFILE together"},
         {false, {L"/POSTFILE", missing, L"http://a/", L"C:\\f", L"/END"},
          L"Bad arguments: cannot read /POSTFILE " + missing},
-        {true, {L"/POST", L"/END"}, L"Bad arguments: /POST needs a value"},
+        {true, {L"/POST", L"/END"}, L"Bad arguments: no /END"},
     };
     for (const auto& c : refused) {
         DownloadCommand command;
