@@ -73,6 +73,15 @@ public:
         const std::wstring& user, const std::wstring& password, int timeout,
         const HeaderLines& headers) = 0;
 
+    // A pooled POST of `body` (sent also when empty) with extra request header lines, on a
+    // connection of its own; redirects as browsers take them: 301, 302 and 303 go on with a
+    // GET, 307 and 308 repeat the post.
+    virtual boost::shared_ptr<IService> CreatePooledPost(
+        const std::wstring& url,
+        boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
+        const std::wstring& user, const std::wstring& password, int timeout,
+        const HeaderLines& headers, const std::string& body) = 0;
+
     virtual boost::shared_ptr<IServerConnection> CreateServerConnection() = 0;
 };
 

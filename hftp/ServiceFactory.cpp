@@ -138,6 +138,17 @@ boost::shared_ptr<IService> ServiceFactory::CreatePooledService(
                                            Utf8(headers.everyHop), Utf8(headers.originOnly)));
 }
 
+boost::shared_ptr<IService> ServiceFactory::CreatePooledPost(
+    const std::wstring& url, boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
+    const std::wstring& user, const std::wstring& password, int timeout, const HeaderLines& headers,
+    const std::string& body)
+{
+    ProxyInfo fallback;
+    const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
+    return Share(new detail::PooledService(Utf8(url), observer, chosen, Utf8(user), Utf8(password), timeout,
+                                           Utf8(headers.everyHop), Utf8(headers.originOnly), body));
+}
+
 boost::shared_ptr<IServerConnection> ServiceFactory::CreateServerConnection()
 {
     return boost::shared_ptr<IServerConnection>(new detail::ServerConnection);

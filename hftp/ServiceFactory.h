@@ -67,6 +67,12 @@ public:
         const std::wstring& user, const std::wstring& password, int timeout,
         const HeaderLines& headers) override;
 
+    boost::shared_ptr<IService> CreatePooledPost(
+        const std::wstring& url,
+        boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
+        const std::wstring& user, const std::wstring& password, int timeout,
+        const HeaderLines& headers, const std::string& body) override;
+
     boost::shared_ptr<IServerConnection> CreateServerConnection() override;
 
     // The proxy settings of a creation call that passes none; asked only then. This one

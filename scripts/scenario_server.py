@@ -31,7 +31,10 @@ passed on whose request line holds T (the body is the count and a line end).
   /bytes/N?mode=close       no Content-Length, the connection closes after the body
   /bytes/N?mode=chunked     chunked body (chunk=SIZE sets the chunk size)
   /status/CODE?body=N       status CODE with N body bytes (default: a short text)
-  /redirect/K?to=TARGET     K hops of 302, then TARGET (default /bytes/100)
+  /redirect/K?to=TARGET     K hops of 302, then TARGET (default /bytes/100); code=C answers C
+                            (301, 303, 307, 308) instead of 302
+  /text?hex=HEX             the bytes HEX (repeat=N: N times) as text/plain; type=TYPE sends
+                            Content-Type: TYPE instead
   /range/N                  honours Range: bytes=a-b, a-, -b (206, or 416 when unsatisfiable)
   /norange/N                ignores Range (200 with the whole body)
   /drop/N/M                 announces N bytes, sends M, then closes
@@ -373,8 +376,11 @@ def scenario_redirect(request, reply):
     target = request.query_value("to", "/bytes/100")
     if hops == 0:
         return dispatch(request.retarget(target), reply)
-    location = target if hops == 1 else "/redirect/%d?to=%s" % (hops - 1, quote(target, safe=""))
-    return reply.simple(302, b"redirect\n", [SERVER_LINE, "Location: " + location])
+    code = request.int_query("code", 302)
+    if code not in (301, 302, 303, 307, 308):
+        raise BadRequest(400, "code must be a redirect status")
+    location = target if hops == 1 else "/redirect/%d?to=%s&code=%d" % (hops - 1, quote(target, safe=""), code)
+    return reply.simple(code, b"redirect\n", [SERVER_LINE, "Location: " + location])
 
 
 UNSATISFIABLE = "unsatisfiable"
@@ -570,6 +576,17 @@ def scenario_attempts(request, reply):
     with RESUME_LOCK:
         count = RESUME_ATTEMPTS[request.segments[1] if len(request.segments) > 1 else ""]
     return reply.simple(200, b"%d\n" % count)
+
+
+def scenario_text(request, reply):
+    try:
+        data = bytes.fromhex(request.query_value("hex", ""))
+    except ValueError:
+        raise BadRequest(400, "hex must be hex digits")
+    data *= request.int_query("repeat", 1)
+    if len(data) > MAX_BODY_BYTES:
+        raise BadRequest(400, "at most %d bytes" % MAX_BODY_BYTES)
+    return reply.simple(200, data, content_type=request.query_value("type", "text/plain"))
 
 
 def scenario_pauses(request, reply):
@@ -822,6 +839,7 @@ SCENARIOS = {
     "pause": scenario_pause,
     "sent": scenario_sent,
     "header": scenario_header,
+    "text": scenario_text,
     "resume": scenario_resume,
     "attempts": scenario_attempts,
     "pauses": scenario_pauses,

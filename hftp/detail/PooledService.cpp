@@ -49,6 +49,15 @@ PooledService::PooledService(const std::string& url, boost::shared_ptr<IObserver
     Create(url, observer, proxy, user, password, timeout, headers, originHeaders);
 }
 
+PooledService::PooledService(const std::string& url, boost::shared_ptr<IObserver> observer,
+                             const ProxyInfo& proxy, const std::string& user, const std::string& password,
+                             int timeout, const std::vector<std::string>& headers,
+                             const std::vector<std::string>& originHeaders, const std::string& body)
+    : manager(ServicesManager::Instance())
+{
+    Create(url, observer, proxy, user, password, timeout, headers, originHeaders, body);
+}
+
 // Taking the handle out of the pool aborts a running transfer; the service then tells its
 // observer Cancelled when it is destroyed on the worker, before this returns. Off the worker
 // both happen in one job there. Without a pool the service goes on its own. Once the Service

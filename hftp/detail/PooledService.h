@@ -49,6 +49,11 @@ public:
                   const ProxyInfo& proxy, const std::string& user, const std::string& password,
                   int timeout, const std::vector<std::string>& headers,
                   const std::vector<std::string>& originHeaders = {});
+    // Post: a POST of `body`, also an empty one, with extra request header lines.
+    PooledService(const std::string& url, boost::shared_ptr<IObserver> observer,
+                  const ProxyInfo& proxy, const std::string& user, const std::string& password,
+                  int timeout, const std::vector<std::string>& headers,
+                  const std::vector<std::string>& originHeaders, const std::string& body);
     ~PooledService() override;
 
     // From the pool, on the shared worker: queues the terminal event behind the pool's step.

@@ -86,14 +86,32 @@ Service::Service(const std::string& url, boost::shared_ptr<IObserver> observer,
     : observer(std::move(observer)), proxy(proxy), url(url), user(user), password(password),
       timeout(timeout)
 {
-    AppendHeaders(headerList, headers);
-    if (!originHeaders.empty())
-    {
-        this->originHeaders = true;
-        AppendHeaders(hopHeaderList, headers);
-        AppendHeaders(headerList, originHeaders);
-    }
+    SetHeaders(headers, originHeaders);
     SetupHandle();
+}
+
+Service::Service(const std::string& url, boost::shared_ptr<IObserver> observer,
+                 const ProxyInfo& proxy, const std::string& user, const std::string& password,
+                 long timeout, const std::vector<std::string>& headers,
+                 const std::vector<std::string>& originHeaders, const std::string& body)
+    : observer(std::move(observer)), proxy(proxy), url(url), user(user), password(password),
+      requestBody(body.begin(), body.end()), post(true), timeout(timeout)
+{
+    // A server that is slow to say "100 Continue" would hold the body back.
+    std::vector<std::string> lines = headers;
+    lines.push_back("Expect:");
+    SetHeaders(lines, originHeaders);
+    SetupHandle();
+}
+
+void Service::SetHeaders(const std::vector<std::string>& headers, const std::vector<std::string>& originHeaders)
+{
+    AppendHeaders(headerList, headers);
+    if (originHeaders.empty())
+        return;
+    this->originHeaders = true;
+    AppendHeaders(hopHeaderList, headers);
+    AppendHeaders(headerList, originHeaders);
 }
 
 Service::Service(bool noBody, const std::string& url, boost::shared_ptr<IObserver> observer,
@@ -382,6 +400,20 @@ void Service::SetupRange()
 
 void Service::SetupRequestBody()
 {
+    if (post)
+    {
+        // libcurl sends a request again by itself when a reused connection turns out closed:
+        // a post goes out on a new connection so that its body is never sent twice.
+        curl_easy_setopt(handle.get(), CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(handle.get(), CURLOPT_POSTREDIR, 0L);
+    }
+    if (requestBody.empty() && post)
+    {
+        curl_easy_setopt(handle.get(), CURLOPT_POST, 1L);
+        curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDS, "");
+        curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+        return;
+    }
     if (requestBody.empty())
         return;
     curl_easy_setopt(handle.get(), CURLOPT_POST, 1L);

@@ -37,6 +37,12 @@ public:
     Service(const std::string& url, boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
             const std::string& user, const std::string& password, long timeout,
             const std::vector<std::string>& headers, const std::vector<std::string>& originHeaders = {});
+    // Post: a POST of `body`, also an empty one, with extra request header lines; redirects
+    // as browsers take them (a 303 goes on with a GET, a 307 repeats the post).
+    Service(const std::string& url, boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
+            const std::string& user, const std::string& password, long timeout,
+            const std::vector<std::string>& headers, const std::vector<std::string>& originHeaders,
+            const std::string& body);
     // Request: HTTP errors are facts, not failures; no redirects; hard timeouts.
     Service(bool noBody, const std::string& url, boost::shared_ptr<IObserver> observer,
             const ProxyInfo& proxy, const std::string& user, const std::string& password,
@@ -98,6 +104,8 @@ private:
         boost::optional<std::uint64_t> count;
     };
 
+    // The lines for the first origin, and without `originHeaders` for every other one.
+    void SetHeaders(const std::vector<std::string>& headers, const std::vector<std::string>& originHeaders);
     static void AppendHeaders(std::unique_ptr<curl_slist, ListCleanup>& list, const std::vector<std::string>& lines);
     // The lines of the request about to go to `origin`: the origin's own only to the first one.
     void ChooseHeaders(const std::string& origin);
@@ -184,6 +192,7 @@ private:
     bool sizeOnly = false;
     bool noBody = false;
     bool requestMode = false;
+    bool post = false;
     // The response cannot be delivered as it is: the requested bytes cannot be told apart
     // in its body, or it announces a length that does not fit 64 bits.
     bool responseBroken = false;

@@ -18,6 +18,7 @@
 #include "plugin/transfer/PerformDownload.h"
 #include "plugin/ui/window/ResourceString.h"
 #include "plugin/text/Text.h"
+#include "plugin/text/TextDecoding.h"
 #include "resources/ResourceIds.h"
 
 namespace corvane {
@@ -131,15 +132,42 @@ std::wstring RunInPopup(DownloadSession& session, const DownloadCommand& command
     return WaitForResult(session);
 }
 
-std::wstring RunDownloads(const DownloadCommand& command, IPluginHost& host)
+std::wstring RunDownloads(const DownloadCommand& command, DownloadSession& session, IPluginHost& host)
 {
-    DownloadSession session(command.requests, command.options);
     if (host.IsSilent() || command.mode == DisplayMode::Silent)
         return RunSilently(session);
     if (command.mode == DisplayMode::Page)
         if (std::unique_ptr<PageProgress> page = PageProgress::Find(host.GetParent()))
             return RunOnPage(session, *page, command.text);
     return RunInPopup(session, command, host.GetParent());
+}
+
+// The bytes an answer may take to become at most `capacity` characters, in any code page (a
+// character of four bytes at most, and a byte order mark).
+std::size_t TextLimit(std::size_t capacity)
+{
+    return capacity * 4 + 4;
+}
+
+// The text of a complete answer, or why it is none the script can take.
+std::wstring ReadAnswer(const DownloadEnd& end, UINT codePage, const IPluginHost& host, std::wstring& text)
+{
+    if (!codePage)
+        codePage = CodePageOf(CharsetOf(end.contentType));
+    if (!DecodeText(end.body, codePage ? codePage : CP_UTF8, text) || text.find(L'\0') != std::wstring::npos)
+        return ReasonNotText;
+    if (!host.Fits(text))
+        return ReasonTooLarge;
+    return ReasonOk;
+}
+
+std::wstring Get(const DownloadCommand& command, IPluginHost& host, std::wstring& text)
+{
+    DownloadSession session(command.requests, command.options);
+    const std::wstring result = RunDownloads(command, session, host);
+    if (result != ReasonOk)
+        return result;
+    return ReadAnswer(session.GetResult().end, command.codePage, host, text);
 }
 
 int DownloadWithoutWindow(const std::wstring& url, const std::wstring& path)
@@ -183,11 +211,31 @@ void RunDownloadCommand(IPluginHost& host)
     try {
         DownloadCommand command;
         result = ParseDownloadCommand(PopItems(host), command);
-        if (result.empty())
-            result = RunDownloads(command, host);
+        if (result.empty()) {
+            DownloadSession session(command.requests, command.options);
+            result = RunDownloads(command, session, host);
+        }
     } catch (...) {
         result = ReasonFailed;
     }
+    host.Push(result);
+}
+
+void RunGetCommand(IPluginHost& host)
+{
+    std::wstring result, text;
+    try {
+        DownloadCommand command;
+        result = ParseGetCommand(PopItems(host), command);
+        command.options.textLimit = TextLimit(host.Capacity());
+        if (result.empty())
+            result = Get(command, host, text);
+    } catch (...) {
+        result = ReasonFailed;
+    }
+    if (result != ReasonOk)
+        text.clear();
+    host.Push(text);
     host.Push(result);
 }
 

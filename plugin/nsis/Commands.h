@@ -13,5 +13,8 @@ void RunHttpDownloadCommand(IPluginHost& host);
 void RunShowErrorWindowCommand(IPluginHost& host);
 // Download [options] URL FILE [URL FILE...] /END: pushes "OK" or the reason it did not complete.
 void RunDownloadCommand(IPluginHost& host);
+// Get [options] URL /END: pushes the answer's text (empty unless it came), then "OK" or the
+// reason, always two items.
+void RunGetCommand(IPluginHost& host);
 
 } // namespace corvane

@@ -1,9 +1,11 @@
 #include "plugin/nsis/DownloadCommand.h"
 
 #include "plugin/files/HexDigest.h"
+#include "plugin/files/WholeFile.h"
 #include "plugin/nsis/DownloadReason.h"
 #include "plugin/proxy/ProxyAddress.h"
 #include "plugin/text/Text.h"
+#include "plugin/text/TextDecoding.h"
 
 namespace corvane {
 
@@ -99,48 +101,73 @@ void SetDigest(DownloadCommand& command, const DigestOption& digest, const std::
         command.options.digestAlgorithm = digest.algorithm;
 }
 
+void SetPost(DownloadCommand& command, const std::wstring& value)
+{
+    command.options.post = true;
+    command.options.postBody = EncodeUtf8(value);
+}
+
+void SetCharset(DownloadCommand& command, const std::wstring& value)
+{
+    command.codePage = CodePageOf(value);
+    if (!command.codePage)
+        command.badValue = L"unknown /CHARSET " + value;
+}
+
+// Which commands take an option.
+enum Takers
+{
+    ForDownload = 1,
+    ForGet = 2,
+    ForBoth = ForDownload | ForGet
+};
+
 // One option of the command; `takesValue` options read the next item as their value.
 struct OptionRow
 {
     const wchar_t* name;
     bool takesValue;
     ApplyOption apply;
+    int takers;
 };
 
 const OptionRow Options[] = {
-    {L"/POPUP", false, [](DownloadCommand& c, const std::wstring&) { c.mode = DisplayMode::Popup; }},
-    {L"/PAGE", false, [](DownloadCommand& c, const std::wstring&) { c.mode = DisplayMode::Page; }},
-    {L"/SILENT", false, [](DownloadCommand& c, const std::wstring&) { c.mode = DisplayMode::Silent; }},
-    {L"/CAPTION", true, [](DownloadCommand& c, const std::wstring& v) { c.caption = v; }},
-    {L"/TEXT", true, [](DownloadCommand& c, const std::wstring& v) { c.text = v; }},
+    {L"/POPUP", false, [](DownloadCommand& c, const std::wstring&) { c.mode = DisplayMode::Popup; }, ForBoth},
+    {L"/PAGE", false, [](DownloadCommand& c, const std::wstring&) { c.mode = DisplayMode::Page; }, ForBoth},
+    {L"/SILENT", false, [](DownloadCommand& c, const std::wstring&) { c.mode = DisplayMode::Silent; }, ForBoth},
+    {L"/CAPTION", true, [](DownloadCommand& c, const std::wstring& v) { c.caption = v; }, ForBoth},
+    {L"/TEXT", true, [](DownloadCommand& c, const std::wstring& v) { c.text = v; }, ForBoth},
     {L"/BANNERIMAGE", true,
-     [](DownloadCommand& c, const std::wstring& v) { c.bannerFile = v; c.banner = true; }},
+     [](DownloadCommand& c, const std::wstring& v) { c.bannerFile = v; c.banner = true; }, ForBoth},
     {L"/NOBANNERIMAGE", false,
-     [](DownloadCommand& c, const std::wstring&) { c.bannerFile.clear(); c.banner = false; }},
-    {L"/CANCEL", false, [](DownloadCommand& c, const std::wstring&) { c.cancel = true; }},
-    {L"/NOCANCEL", false, [](DownloadCommand& c, const std::wstring&) { c.cancel = false; }},
-    {L"/CANCELTEXT", true, [](DownloadCommand& c, const std::wstring& v) { c.cancelText = v; }},
+     [](DownloadCommand& c, const std::wstring&) { c.bannerFile.clear(); c.banner = false; }, ForBoth},
+    {L"/CANCEL", false, [](DownloadCommand& c, const std::wstring&) { c.cancel = true; }, ForBoth},
+    {L"/NOCANCEL", false, [](DownloadCommand& c, const std::wstring&) { c.cancel = false; }, ForBoth},
+    {L"/CANCELTEXT", true, [](DownloadCommand& c, const std::wstring& v) { c.cancelText = v; }, ForBoth},
     {L"/CONNECTTIMEOUT", true,
-     [](DownloadCommand& c, const std::wstring& v) { SetSeconds(c, v, L"/CONNECTTIMEOUT", c.options.connectSeconds); }},
+     [](DownloadCommand& c, const std::wstring& v) { SetSeconds(c, v, L"/CONNECTTIMEOUT", c.options.connectSeconds); }, ForBoth},
     {L"/TIMEOUT", true,
-     [](DownloadCommand& c, const std::wstring& v) { SetSeconds(c, v, L"/TIMEOUT", c.options.stallSeconds); }},
-    {L"/USERAGENT", true, SetUserAgent},
-    {L"/REFERER", true, SetReferer},
-    {L"/HEADER", true, AddHeader},
+     [](DownloadCommand& c, const std::wstring& v) { SetSeconds(c, v, L"/TIMEOUT", c.options.stallSeconds); }, ForBoth},
+    {L"/USERAGENT", true, SetUserAgent, ForBoth},
+    {L"/REFERER", true, SetReferer, ForBoth},
+    {L"/HEADER", true, AddHeader, ForBoth},
     {L"/PROXY", true,
-     [](DownloadCommand& c, const std::wstring& v) { c.options.proxy = v; c.options.proxyUse = ProxyUse::Given; }},
+     [](DownloadCommand& c, const std::wstring& v) { c.options.proxy = v; c.options.proxyUse = ProxyUse::Given; }, ForBoth},
     {L"/NOPROXY", false,
-     [](DownloadCommand& c, const std::wstring&) { c.options.proxy.clear(); c.options.proxyUse = ProxyUse::Direct; }},
-    {L"/RETRIES", true, SetRetries},
-    {L"/SHA256", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, Sha256, v); }},
-    {L"/SHA1", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, Sha1, v); }},
-    {L"/MD5", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, Md5, v); }},
+     [](DownloadCommand& c, const std::wstring&) { c.options.proxy.clear(); c.options.proxyUse = ProxyUse::Direct; }, ForBoth},
+    {L"/RETRIES", true, SetRetries, ForBoth},
+    {L"/SHA256", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, Sha256, v); }, ForDownload},
+    {L"/SHA1", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, Sha1, v); }, ForDownload},
+    {L"/MD5", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, Md5, v); }, ForDownload},
+    {L"/POST", true, SetPost, ForBoth},
+    {L"/POSTFILE", true, [](DownloadCommand& c, const std::wstring& v) { c.postFile = v; }, ForBoth},
+    {L"/CHARSET", true, SetCharset, ForGet},
 };
 
-const OptionRow* FindOption(const std::wstring& item)
+const OptionRow* FindOption(const std::wstring& item, Takers taker)
 {
     for (const OptionRow& row : Options)
-        if (EqualsNoCase(item, row.name))
+        if ((row.takers & taker) && EqualsNoCase(item, row.name))
             return &row;
     return nullptr;
 }
@@ -172,20 +199,40 @@ std::wstring TakePairs(const std::vector<std::wstring>& positional, DownloadComm
     return std::wstring();
 }
 
-} // namespace
-
-bool TakesValue(const std::wstring& item)
+// Get's one address; its request has no file.
+std::wstring TakeUrl(const std::vector<std::wstring>& positional, DownloadCommand& command)
 {
-    const OptionRow* option = FindOption(item);
-    return option && option->takesValue;
+    if (positional.empty())
+        return Refuse(L"no URL");
+    if (positional.size() > 1)
+        return Refuse(L"more than one URL");
+    if (positional[0].empty())
+        return Refuse(L"empty URL");
+    command.requests.push_back(DownloadRequest{positional[0], std::wstring()});
+    return std::wstring();
 }
 
-std::wstring ParseDownloadCommand(const std::vector<std::wstring>& items, DownloadCommand& command)
+// The body of a post: the script's text, or its file's bytes.
+std::wstring TakePostBody(DownloadCommand& command)
 {
-    std::vector<std::wstring> positional;
+    if (command.postFile.empty())
+        return std::wstring();
+    if (command.options.post)
+        return Refuse(L"/POST and /POSTFILE together");
+    command.options.post = true;
+    if (!ReadWholeFile(command.postFile, command.options.postBody))
+        return Refuse(L"cannot read /POSTFILE " + command.postFile);
+    return std::wstring();
+}
+
+// The options of a command for `taker`, up to its end marker; the items that are no option
+// go to `positional`.
+std::wstring ParseItems(const std::vector<std::wstring>& items, Takers taker, DownloadCommand& command,
+                        std::vector<std::wstring>& positional)
+{
     std::size_t i = 0;
     for (; i < items.size() && !EqualsNoCase(items[i], EndMarker); ++i) {
-        const OptionRow* option = FindOption(items[i]);
+        const OptionRow* option = FindOption(items[i], taker);
         if (!option && IsOptionLike(items[i]))
             return Refuse(L"unknown option " + items[i]);
         if (!option) {
@@ -208,7 +255,29 @@ std::wstring ParseDownloadCommand(const std::vector<std::wstring>& items, Downlo
     hftp::ProxyInfo proxy;
     if (command.options.proxyUse == ProxyUse::Given && !ReadProxyAddress(command.options.proxy, proxy))
         return Refuse(L"/PROXY needs an http://, https:// or socks5:// address");
-    return TakePairs(positional, command);
+    return TakePostBody(command);
+}
+
+} // namespace
+
+bool TakesValue(const std::wstring& item)
+{
+    const OptionRow* option = FindOption(item, ForBoth);
+    return option && option->takesValue;
+}
+
+std::wstring ParseDownloadCommand(const std::vector<std::wstring>& items, DownloadCommand& command)
+{
+    std::vector<std::wstring> positional;
+    const std::wstring refusal = ParseItems(items, ForDownload, command, positional);
+    return refusal.empty() ? TakePairs(positional, command) : refusal;
+}
+
+std::wstring ParseGetCommand(const std::vector<std::wstring>& items, DownloadCommand& command)
+{
+    std::vector<std::wstring> positional;
+    const std::wstring refusal = ParseItems(items, ForGet, command, positional);
+    return refusal.empty() ? TakeUrl(positional, command) : refusal;
 }
 
 } // namespace corvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -32,6 +34,10 @@ struct DownloadCommand
     // Empty: the label of the installer's own Cancel button.
     std::wstring cancelText;
     DownloadOptions options = CommandDefaults();
+    // Get: the code page the answer is read in; 0: its Content-Type's charset, else UTF-8.
+    UINT codePage = 0;
+    // The file /POSTFILE named; read once the options are known.
+    std::wstring postFile;
     // Set by an option whose value cannot be used: what is wrong with it.
     std::wstring badValue;
 };
@@ -40,6 +46,10 @@ struct DownloadCommand
 // end) and URL FILE pairs. Answers an empty text and fills `command`, or the reason the
 // arguments are refused.
 std::wstring ParseDownloadCommand(const std::vector<std::wstring>& items, DownloadCommand& command);
+
+// Reads the items of a `Get` command: the options that make sense without a file, and one URL
+// (whose request has no path).
+std::wstring ParseGetCommand(const std::vector<std::wstring>& items, DownloadCommand& command);
 
 // The marker that ends a command's items.
 extern const wchar_t* const EndMarker;

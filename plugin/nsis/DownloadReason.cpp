@@ -16,6 +16,8 @@ const wchar_t* const ReasonFailed = L"Download failed";
 const wchar_t* const ReasonNoWindow = L"Cannot show the window";
 const wchar_t* const ReasonBadArguments = L"Bad arguments: ";
 const wchar_t* const ReasonBadBanner = L"Bad arguments: cannot read /BANNERIMAGE ";
+const wchar_t* const ReasonTooLarge = L"Too large";
+const wchar_t* const ReasonNotText = L"Not text";
 
 namespace {
 
@@ -103,6 +105,8 @@ const wchar_t* FindProxyReason(const TransferOutcome& outcome)
 
 std::wstring DescribeOutcome(const TransferOutcome& outcome, bool viaProxy)
 {
+    if (outcome.tooLarge)
+        return ReasonTooLarge;
     if (outcome.checksumMismatch)
         return ReasonChecksumMismatch;
     if (outcome.writeFailed)

@@ -16,6 +16,9 @@ extern const wchar_t* const ReasonNoWindow;
 // Followed by what is wrong.
 extern const wchar_t* const ReasonBadArguments;
 extern const wchar_t* const ReasonBadBanner;
+// Get: an answer longer than the installer's strings, or one that holds a NUL.
+extern const wchar_t* const ReasonTooLarge;
+extern const wchar_t* const ReasonNotText;
 
 // How a download ended, in the words a command pushes: "OK" or a short reason.
 std::wstring DescribeDownloadEnd(const DownloadEnd& end);

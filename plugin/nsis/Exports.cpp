@@ -76,6 +76,15 @@ extern "C" void __cdecl Download(HWND parent, int stringSize, void* variables, S
     RunDownloadCommand(host);
 }
 
+extern "C" void __cdecl Get(HWND parent, int stringSize, void* variables, StackItem** stackTop,
+                            Nsis::ExtraParameters* extra)
+{
+    if (!stackTop || !IsStringSize(static_cast<std::uintptr_t>(stringSize)))
+        return;
+    Host host(parent, stringSize, stackTop, extra);
+    RunGetCommand(host);
+}
+
 // The entry of the helper process that runs a proxy configuration script (rundll32 calls it by
 // its number; it has no name, so that the installer's compiler makes no command of it).
 extern "C" void CALLBACK ProxyScriptHelper(HWND, HINSTANCE, LPSTR, int)

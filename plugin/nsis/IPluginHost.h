@@ -18,6 +18,10 @@ public:
     virtual bool Pop(std::wstring& text) = 0;
     // Puts a new top item, cut to the installer's string size.
     virtual void Push(const std::wstring& text) = 0;
+    // How many characters an item holds, its terminator left out.
+    virtual std::size_t Capacity() const = 0;
+    // Whether the text fits an item whole, in the installer's own characters.
+    virtual bool Fits(const std::wstring& text) const = 0;
     // Reads the item `depth` places below the top without taking it; false past the bottom.
     virtual bool Peek(std::size_t depth, std::wstring& text) const = 0;
     // The installer's main window; null in a silent installer.

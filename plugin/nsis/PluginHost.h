@@ -49,6 +49,10 @@ public:
         *stackTop = item;
     }
 
+    std::size_t Capacity() const override { return static_cast<std::size_t>(stringSize) - 1; }
+
+    bool Fits(const std::wstring& text) const override { return FromWide(text).size() <= Capacity(); }
+
     bool Peek(std::size_t depth, std::wstring& text) const override
     {
         const Nsis::StackItem<Char>* item = *stackTop;

@@ -4,8 +4,20 @@
 
 #include "hftp/TearDownProcessObjects.h"
 #include "plugin/transfer/ResumingDownload.h"
+#include "plugin/transfer/TextFetch.h"
 
 namespace corvane {
+
+namespace {
+
+boost::shared_ptr<IDownload> MakeDownload(const DownloadRequest& request, const DownloadOptions& options)
+{
+    if (options.textLimit)
+        return boost::shared_ptr<IDownload>(new TextFetch(request, options));
+    return boost::shared_ptr<IDownload>(new ResumingDownload(request, options));
+}
+
+} // namespace
 
 DownloadSession::DownloadSession(const std::vector<DownloadRequest>& requests,
                                  const DownloadOptions& options)
@@ -92,7 +104,7 @@ void DownloadSession::Run()
             outcome.end.cancelled = true;
             break;
         }
-        const boost::shared_ptr<ResumingDownload> download(new ResumingDownload(requests[i], options));
+        const boost::shared_ptr<IDownload> download = MakeDownload(requests[i], options);
         SetCurrent(i, download);
         // A cancel that came before the download was current still stops it.
         if (cancelled)
@@ -113,7 +125,7 @@ void DownloadSession::Run()
         PostMessageW(notify, endMessage, 0, 0);
 }
 
-void DownloadSession::SetCurrent(std::size_t index, const boost::shared_ptr<ResumingDownload>& download)
+void DownloadSession::SetCurrent(std::size_t index, const boost::shared_ptr<IDownload>& download)
 {
     boost::lock_guard<boost::mutex> lock(mutex);
     currentIndex = index;

@@ -20,7 +20,7 @@
 
 namespace corvane {
 
-class ResumingDownload;
+class IDownload;
 
 // Where a session stands, for a window or page to show.
 struct SessionProgress
@@ -35,7 +35,7 @@ struct SessionProgress
     std::int64_t total = 0;
 };
 
-// The downloads of one command, one after the other on a thread of their own; the first that
+// The downloads of one command (to files, or with a text limit into memory), one after the other on a thread of their own; the first that
 // does not complete ends the session. When the thread ends, the transfer library's threads have
 // ended too.
 class DownloadSession
@@ -61,7 +61,7 @@ public:
 
 private:
     void Run();
-    void SetCurrent(std::size_t index, const boost::shared_ptr<ResumingDownload>& download);
+    void SetCurrent(std::size_t index, const boost::shared_ptr<IDownload>& download);
 
     const std::vector<DownloadRequest> requests;
     const DownloadOptions options;
@@ -75,7 +75,7 @@ private:
     bool started;
     bool ended;
     std::size_t currentIndex;
-    boost::shared_ptr<ResumingDownload> current;
+    boost::shared_ptr<IDownload> current;
     SessionResult result;
 };
 

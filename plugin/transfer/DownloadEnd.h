@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "plugin/transfer/TransferOutcome.h"
 
 namespace corvane {
@@ -15,6 +17,9 @@ struct DownloadEnd
     // The last attempt went through a proxy.
     bool viaProxy = false;
     TransferOutcome outcome;
+    // A body kept in memory, once complete, and the Content-Type of its answer.
+    std::string body;
+    std::string contentType;
 };
 
 } // namespace corvane

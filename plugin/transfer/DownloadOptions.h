@@ -37,6 +37,11 @@ struct DownloadOptions
     // "SHA1", "MD5"); empty: the body is not checked.
     std::wstring digestAlgorithm;
     std::vector<unsigned char> digest;
+    // The request is a POST of this body, also an empty one.
+    bool post = false;
+    std::string postBody;
+    // Nonzero: the body is kept in memory, at most this many bytes, and no file is written.
+    std::size_t textLimit = 0;
 };
 
 // What a `Download` command starts from before its options apply.

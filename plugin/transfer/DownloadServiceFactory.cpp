@@ -21,6 +21,10 @@ boost::shared_ptr<hftp::IService> StartDownload(const std::wstring& url,
                                                 const hftp::ProxyInfo& proxy, const DownloadOptions& options)
 {
     // The factory goes as soon as the service exists; the transfer does not need it.
+    if (options.post)
+        return CreateServiceFactory()->CreatePooledPost(url, observer, &proxy, std::wstring(), std::wstring(),
+                                                        options.stallSeconds, RequestLines(options),
+                                                        options.postBody);
     return CreateServiceFactory()->CreatePooledService(url, observer, &proxy, std::wstring(), std::wstring(),
                                                        options.stallSeconds, RequestLines(options));
 }

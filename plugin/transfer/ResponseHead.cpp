@@ -47,6 +47,8 @@ void ResponseHead::Read(const std::string& line)
         lastModified = value;
     else if (FieldValue(line, "Content-Range", 13, value))
         rangeStart = ReadRangeStart(value);
+    else if (FieldValue(line, "Content-Type", 12, value))
+        contentType = value;
 }
 
 const std::string& ResponseHead::Validator() const

@@ -20,12 +20,15 @@ public:
     // What may ask for the rest of this version with If-Range: a strong ETag, else the
     // Last-Modified date; empty when the answer has neither.
     const std::string& Validator() const;
+    // The Content-Type value; empty when the answer has none.
+    const std::string& ContentType() const { return contentType; }
 
 private:
     bool complete = false;
     std::int64_t rangeStart = -1;
     std::string etag;
     std::string lastModified;
+    std::string contentType;
 };
 
 // The first byte of a Content-Range value "bytes FIRST-LAST/TOTAL"; -1 for any other form.

@@ -33,6 +33,13 @@ bool IsRetryable(const DownloadEnd& end)
     return false;
 }
 
+bool MayTryAgain(const DownloadEnd& end, const DownloadOptions& options)
+{
+    if (!IsRetryable(end))
+        return false;
+    return !options.post || (end.outcome.curlCode && *end.outcome.curlCode == CURLE_COULDNT_CONNECT);
+}
+
 ResumingDownload::ResumingDownload(const DownloadRequest& request, const DownloadOptions& options)
     : request(request),
       options(options),
@@ -65,7 +72,7 @@ DownloadEnd ResumingDownload::Run(const boost::shared_ptr<ITransferObserver>& se
         if (end.completed)
             return Commit(end);
         withoutProgress = part.Size() > before ? 0 : withoutProgress + 1;
-        if (!IsRetryable(end) || withoutProgress >= options.retries || !Pause(withoutProgress)) {
+        if (!MayTryAgain(end, options) || withoutProgress >= options.retries || !Pause(withoutProgress)) {
             part.Discard();
             end.cancelled = end.cancelled || latch.IsInterrupted();
             return end;

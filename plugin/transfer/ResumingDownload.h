@@ -10,6 +10,7 @@
 #include "plugin/transfer/DownloadOptions.h"
 #include "plugin/transfer/DownloadEnd.h"
 #include "plugin/transfer/DownloadRequest.h"
+#include "plugin/transfer/IDownload.h"
 #include "plugin/transfer/ITransferObserver.h"
 #include "plugin/transfer/OutcomeLatch.h"
 #include "plugin/files/PartFile.h"
@@ -27,7 +28,7 @@ namespace corvane {
 // temporary name and becomes the target only when complete and its digest is right; a download
 // that does not complete leaves neither file. It observes each attempt's transfer itself: those
 // calls come on the transfer's worker thread, and never once the attempt has ended.
-class ResumingDownload : public ITransferObserver
+class ResumingDownload : public IDownload
 {
 public:
     // The request and the options' digest must outlive the download.
@@ -38,11 +39,11 @@ public:
 
     // Runs the attempts on the calling thread; the end of the last one, or why the complete body
     // did not become the target. `self` owns this download; each attempt's transfer holds it.
-    DownloadEnd Run(const boost::shared_ptr<ITransferObserver>& self);
+    DownloadEnd Run(const boost::shared_ptr<ITransferObserver>& self) override;
 
     // Where the file stands, and the size of the whole body (0 while unknown); from any thread.
-    std::uint64_t GetReceived() const { return part.Size(); }
-    std::int64_t GetTotalSize() const { return part.Total(); }
+    std::uint64_t GetReceived() const override { return part.Size(); }
+    std::int64_t GetTotalSize() const override { return part.Total(); }
 
     bool OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus* status) override;
     bool OnHeader(hftp::IDownloadStatus* status) override;
@@ -90,5 +91,9 @@ private:
 // Whether an attempt that ended so may be followed by another: breaks, stalls and failed
 // connections, not answers, refusals, write failures or a cancel.
 bool IsRetryable(const DownloadEnd& end);
+
+// Whether another attempt may follow one that ended so, for these options: a post only when its
+// connection could not be made, since any of its body that went out must not go out again.
+bool MayTryAgain(const DownloadEnd& end, const DownloadOptions& options);
 
 } // namespace corvane

@@ -21,6 +21,8 @@ struct TransferOutcome
     bool diskFull = false;
     // The whole body came, but its digest is not the one asked for.
     bool checksumMismatch = false;
+    // The body was longer than the memory it was to be kept in.
+    bool tooLarge = false;
 };
 
 } // namespace corvane

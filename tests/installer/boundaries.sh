@@ -6,8 +6,7 @@
 # files.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/../../scripts/env.sh"
-source "$HERE/pattern.sh"
+source "$HERE/prelude.sh"
 WORK="$1"
 rm -rf "$WORK/files"
 mkdir -p "$WORK/files"
@@ -16,7 +15,6 @@ PORT="$(cat "${CORVANE_SERVER_FILE:?the scenario server is not running}")"
 SERVER="http://127.0.0.1:$PORT"
 DLLDIR="$(dirname "${CORVANE_DLL:?}")"
 W() { winpath "$FILES/$1"; }
-escaped() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
 digest() { python3 -c 'import hashlib, sys; print(hashlib.sha256(bytes(i % 251 for i in range(int(sys.argv[1])))).hexdigest())' "$1"; }
 
 # A file of someone else's beside each target, and at the part file's name a plain file, a hard

@@ -95,7 +95,7 @@ TEST_F(PartFileTest, CommitPutsTheBodyAtTheTarget)
         }
         EXPECT_EQ(PartFile::CommitResult::Done, part.Commit()) << c.body;
         EXPECT_TRUE(Exists(target)) << c.body;
-        EXPECT_EQ(c.body, Read());
+        EXPECT_EQ(c.body, Read(target));
     }
 }
 

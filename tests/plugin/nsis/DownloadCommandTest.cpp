@@ -143,4 +143,54 @@ TEST(ResumeOptionsTest, DigestsAndRetries)
     }
 }
 
+// Get takes one address and the options that make sense without a file; posts go with both.
+TEST(GetCommandTest, OptionsUrlAndPosts)
+{
+    DownloadCommand get;
+    ASSERT_EQ(L"", ParseGetCommand({L"/SILENT", L"/charset", L"ISO-8859-1", L"/RETRIES", L"2", L"/POST", L"a=\u00e9",
+                                    L"http://a/v", L"/END"},
+                                   get));
+    EXPECT_EQ(DisplayMode::Silent, get.mode);
+    EXPECT_EQ(28591u, get.codePage);
+    EXPECT_EQ(2u, get.options.retries);
+    EXPECT_TRUE(get.options.post);
+    EXPECT_EQ("a=\xC3\xA9", get.options.postBody);
+    ASSERT_EQ(1u, get.requests.size());
+    EXPECT_EQ(L"http://a/v", get.requests[0].url);
+    EXPECT_TRUE(get.requests[0].path.empty());
+
+    // An empty post is still a post.
+    DownloadCommand download;
+    ASSERT_EQ(L"", ParseDownloadCommand({L"/POST", L"", L"http://a/", L"C:\\f", L"/END"}, download));
+    EXPECT_TRUE(download.options.post);
+    EXPECT_TRUE(download.options.postBody.empty());
+    EXPECT_FALSE(DownloadCommand().options.post);
+
+    const std::wstring missing = L"C:\\no such folder\\form.txt";
+    const struct
+    {
+        bool get;
+        std::vector<std::wstring> items;
+        std::wstring reason;
+    } refused[] = {
+        {true, {L"/END"}, L"Bad arguments: no URL"},
+        {true, {L"http://a/", L"http://b/", L"/END"}, L"Bad arguments: more than one URL"},
+        {true, {L"", L"/END"}, L"Bad arguments: empty URL"},
+        {true, {L"http://a/"}, L"Bad arguments: no /END"},
+        {true, {L"/SHA256", std::wstring(64, L'0'), L"http://a/", L"/END"}, L"Bad arguments: unknown option /SHA256"},
+        {true, {L"/CHARSET", L"martian", L"http://a/", L"/END"}, L"Bad arguments: unknown /CHARSET martian"},
+        {false, {L"/CHARSET", L"utf-8", L"http://a/", L"C:\\f", L"/END"}, L"Bad arguments: unknown option /CHARSET"},
+        {true, {L"/POST", L"a", L"/POSTFILE", L"C:\\f", L"http://a/", L"/END"},
+         L"Bad arguments: /POST and /POSTFILE together"},
+        {false, {L"/POSTFILE", missing, L"http://a/", L"C:\\f", L"/END"},
+         L"Bad arguments: cannot read /POSTFILE " + missing},
+        {true, {L"/POST", L"/END"}, L"Bad arguments: no /END"},
+    };
+    for (const auto& c : refused) {
+        DownloadCommand command;
+        EXPECT_EQ(c.reason, c.get ? ParseGetCommand(c.items, command) : ParseDownloadCommand(c.items, command))
+            << c.items[0];
+    }
+}
+
 } // namespace

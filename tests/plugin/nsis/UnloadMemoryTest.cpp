@@ -57,7 +57,9 @@ TEST(UnloadMemoryTest, EachLoadGivesItsHeapMemoryBack)
         ASSERT_TRUE(LoadAndUnload(path)) << "error " << GetLastError();
     const long long perLoad =
         (static_cast<long long>(HeapBytesInUse()) - static_cast<long long>(before)) / cycles;
-    EXPECT_LT(perLoad, 1024) << "bytes a load leaves on the heaps";
+    // A reserve kept by a load is tens of KiB (the C++ runtime's alone: 19 KiB on x86, 74 on x64);
+    // the system's own bookkeeping of a load is about 1 KiB.
+    EXPECT_LT(perLoad, 4096) << "bytes a load leaves on the heaps";
 }
 
 } // namespace
