@@ -28,7 +28,7 @@ DownloadEnd TextFetch::Run(const boost::shared_ptr<ITransferObserver>& self)
 {
     hftp::ProxyInfo proxy;
     try {
-        proxy = ChooseProxy(request.url, options.proxyUse, options.proxy);
+        proxy = ChooseProxy(request.url, options.proxyUse, options.proxy, latch.InterruptionEvent());
     } catch (...) {
         return DownloadEnd();
     }
