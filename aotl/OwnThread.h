@@ -18,28 +18,15 @@ public:
     typedef detail::ActiveJob<E> Job;
     typedef detail::WorkerThread<Tag, Job, WorkerPolicy> WorkerType;
 
-    OwnThread()
-        : worker(new WorkerType)
-    {
-        worker->Attach();
-    }
+    OwnThread() : worker(new WorkerType) { worker->Attach(); }
 
     // The worker is stopped and joined afterwards, when worker is destroyed; from one of its
     // own jobs it is left to end by itself.
-    ~OwnThread()
-    {
-        worker->Detach(typename WorkerType::Action());
-    }
+    ~OwnThread() { worker->Detach(typename WorkerType::Action()); }
 
-    void Post(Job&& job)
-    {
-        worker->Post(std::move(job));
-    }
+    void Post(Job&& job) { worker->Post(std::move(job)); }
 
-    bool IsWorkerThread() const
-    {
-        return worker->IsWorkerThread();
-    }
+    bool IsWorkerThread() const { return worker->IsWorkerThread(); }
 
 private:
     boost::scoped_ptr<WorkerType> worker;

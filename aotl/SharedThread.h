@@ -22,26 +22,13 @@ public:
 
     // The policy keeps the worker it attached to, so its jobs and its Detach reach that worker
     // even after DestroyWorker() has emptied the slot.
-    SharedThread()
-        : worker(Worker())
-    {
-        worker->Attach();
-    }
+    SharedThread() : worker(Worker()) { worker->Attach(); }
 
-    ~SharedThread()
-    {
-        worker->Detach(&DoNothing);
-    }
+    ~SharedThread() { worker->Detach(&DoNothing); }
 
-    void Post(Job&& job)
-    {
-        worker->Post(std::move(job));
-    }
+    void Post(Job&& job) { worker->Post(std::move(job)); }
 
-    bool IsWorkerThread() const
-    {
-        return worker->IsWorkerThread();
-    }
+    bool IsWorkerThread() const { return worker->IsWorkerThread(); }
 
     // The shared worker, created on first use. Racing callers each build one; the first to
     // publish it wins and the others destroy theirs.
@@ -64,9 +51,7 @@ public:
     }
 
 private:
-    static void DoNothing()
-    {
-    }
+    static void DoNothing() {}
 
     WorkerType* const worker;
     static inline void* slot = 0;

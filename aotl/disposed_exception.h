@@ -8,10 +8,7 @@ namespace boost {
 class disposed_exception : public std::runtime_error
 {
 public:
-    disposed_exception()
-        : std::runtime_error("Object disposed")
-    {
-    }
+    disposed_exception() : std::runtime_error("Object disposed") {}
 };
 
 } // namespace boost

@@ -30,10 +30,8 @@ std::wstring Wide(FuzzedDataProvider& input, std::size_t maxLength)
 {
     std::wstring text;
     const std::size_t length = input.ConsumeIntegralInRange<std::size_t>(0, maxLength);
-    while (text.size() < length && input.remaining_bytes() > 0)
-    {
-        switch (input.ConsumeIntegralInRange(0, 3))
-        {
+    while (text.size() < length && input.remaining_bytes() > 0) {
+        switch (input.ConsumeIntegralInRange(0, 3)) {
         case 0:
             text += static_cast<wchar_t>(input.ConsumeIntegralInRange(0x20, 0x7E));
             break;
@@ -65,8 +63,7 @@ void CheckNarrowToWide(const std::string& narrow, unsigned int codePage)
 {
     const std::wstring sentinel = L"unchanged";
     std::wstring wide = sentinel;
-    if (!ST::NarrowToWide(narrow, wide, codePage))
-    {
+    if (!ST::NarrowToWide(narrow, wide, codePage)) {
         Require(wide == sentinel, "a refused conversion changed its output");
         return;
     }
@@ -79,8 +76,7 @@ void CheckWideToNarrow(const std::wstring& wide, unsigned int codePage)
 {
     const std::string sentinel = "unchanged";
     std::string narrow = sentinel;
-    if (!ST::WideToNarrow(wide, narrow, codePage))
-    {
+    if (!ST::WideToNarrow(wide, narrow, codePage)) {
         Require(narrow == sentinel, "a refused conversion changed its output");
         return;
     }
@@ -93,26 +89,20 @@ void CheckThrowingConversions(const std::string& narrow, const std::wstring& wid
 {
     std::string utf8;
     const bool encodes = ST::WideToUtf8(wide, utf8);
-    try
-    {
+    try {
         Require(ST::ConvertToUtf8(wide) == (wide.empty() ? std::string() : utf8),
                 "ConvertToUtf8 differs from WideToUtf8");
         Require(encodes || wide.empty(), "ConvertToUtf8 accepted what WideToUtf8 refused");
-    }
-    catch (const ST::Error&)
-    {
+    } catch (const ST::Error&) {
         Require(!encodes && !wide.empty(), "ConvertToUtf8 threw on a convertible text");
     }
     std::wstring utf16;
     const bool decodes = ST::Utf8ToWide(narrow, utf16);
-    try
-    {
+    try {
         Require(ST::ConvertToUtf16(narrow) == (narrow.empty() ? std::wstring() : utf16),
                 "ConvertToUtf16 differs from Utf8ToWide");
         Require(decodes || narrow.empty(), "ConvertToUtf16 accepted what Utf8ToWide refused");
-    }
-    catch (const ST::Error&)
-    {
+    } catch (const ST::Error&) {
         Require(!decodes && !narrow.empty(), "ConvertToUtf16 threw on a convertible text");
     }
 }
@@ -136,7 +126,8 @@ void CheckTrims(const std::wstring& text, wchar_t c)
     std::wstring byChar = text;
     ST::Trim(byChar, c);
     Require(text.find(byChar) != std::wstring::npos, "Trim of a character made up text");
-    Require(byChar.empty() || (byChar.front() != c && byChar.back() != c), "Trim left the character at an end");
+    Require(byChar.empty() || (byChar.front() != c && byChar.back() != c),
+            "Trim left the character at an end");
     std::wstring right = text;
     ST::TrimRight(right, c);
     Require(text.compare(0, right.size(), right) == 0, "TrimRight did not keep the start");
@@ -149,12 +140,13 @@ void CheckReplacements(const std::wstring& text, const std::wstring& search, con
     ST::ReplaceAll(replaced, search, replacement, caseSensitive);
     if (search.empty())
         Require(replaced == text, "ReplaceAll with an empty search text changed the text");
-    if (caseSensitive && !search.empty())
-    {
+    if (caseSensitive && !search.empty()) {
         std::size_t occurrences = 0;
-        for (std::size_t at = text.find(search); at != std::wstring::npos; at = text.find(search, at + search.size()))
+        for (std::size_t at = text.find(search); at != std::wstring::npos;
+             at = text.find(search, at + search.size()))
             ++occurrences;
-        Require(replaced.size() + occurrences * search.size() == text.size() + occurrences * replacement.size(),
+        Require(replaced.size() + occurrences * search.size() ==
+                    text.size() + occurrences * replacement.size(),
                 "ReplaceAll did not replace each occurrence once");
     }
     std::wstring chars = text;
@@ -164,7 +156,8 @@ void CheckReplacements(const std::wstring& text, const std::wstring& search, con
     std::wstring name = text;
     ST::ReplaceIllegalFileNameChars(name, L"_");
     Require(name.size() == text.size(), "ReplaceIllegalFileNameChars changed the length");
-    Require(name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos, "an illegal file name character is left");
+    Require(name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos,
+            "an illegal file name character is left");
 }
 
 int Sign(int value)
@@ -178,8 +171,7 @@ void CheckComparisons(const std::wstring& text, const std::wstring& other, std::
     Require(Sign(ST::CompareNoCase(text, other)) == -Sign(ST::CompareNoCase(other, text)),
             "CompareNoCase is not antisymmetric");
     const std::wstring::size_type found = ST::FindNoCase(text, other, start);
-    if (found != std::wstring::npos)
-    {
+    if (found != std::wstring::npos) {
         Require(found >= start && found <= text.size() && text.size() - found >= other.size(),
                 "FindNoCase answered a position outside the text");
         for (std::size_t i = 0; i < other.size(); ++i)

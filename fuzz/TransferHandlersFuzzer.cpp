@@ -53,7 +53,10 @@ class CheckingObserver : public hftp::IObserver
 public:
     CheckingObserver(FuzzedDataProvider& input, const Feed& feed, bool sizeOnly,
                      boost::optional<std::uint64_t> rangeCount)
-        : input(input), feed(feed), sizeOnly(sizeOnly), rangeCount(rangeCount),
+        : input(input),
+          feed(feed),
+          sizeOnly(sizeOnly),
+          rangeCount(rangeCount),
           speed(input.ConsumeIntegral<std::uint32_t>())
     {
     }
@@ -110,8 +113,7 @@ private:
     bool Answer()
     {
         const std::uint8_t pick = input.ConsumeIntegral<std::uint8_t>();
-        if (pick == 0xFF)
-        {
+        if (pick == 0xFF) {
             stopped = threw = true;
             throw std::runtime_error("observer failure");
         }
@@ -138,8 +140,7 @@ std::int64_t Bound(FuzzedDataProvider& input)
 
 std::string Number(FuzzedDataProvider& input)
 {
-    switch (input.ConsumeIntegralInRange(0, 3))
-    {
+    switch (input.ConsumeIntegralInRange(0, 3)) {
     case 0:
         return std::to_string(input.ConsumeIntegralInRange(-3, 1000));
     case 1:
@@ -153,8 +154,7 @@ std::string Number(FuzzedDataProvider& input)
 
 std::string HeaderLine(FuzzedDataProvider& input)
 {
-    switch (input.ConsumeIntegralInRange(0, 7))
-    {
+    switch (input.ConsumeIntegralInRange(0, 7)) {
     case 0:
         return "HTTP/1.1 " + Number(input) + " Reason\r\n";
     case 1:
@@ -174,8 +174,9 @@ std::string HeaderLine(FuzzedDataProvider& input)
 
 CURLcode Result(FuzzedDataProvider& input)
 {
-    static const CURLcode common[] = {CURLE_OK, CURLE_PARTIAL_FILE, CURLE_OPERATION_TIMEDOUT,
-                                      CURLE_ABORTED_BY_CALLBACK, CURLE_RECV_ERROR, CURLE_COULDNT_CONNECT};
+    static const CURLcode common[] = {
+        CURLE_OK,         CURLE_PARTIAL_FILE,   CURLE_OPERATION_TIMEDOUT, CURLE_ABORTED_BY_CALLBACK,
+        CURLE_RECV_ERROR, CURLE_COULDNT_CONNECT};
     if (input.ConsumeBool())
         return input.PickValueInArray(common);
     CURLcode result = static_cast<CURLcode>(input.ConsumeIntegralInRange(0, 100));
@@ -188,8 +189,7 @@ std::unique_ptr<Service> NewService(FuzzedDataProvider& input, int form, std::in
 {
     const std::string url = "http://127.0.0.1:1/fuzz";
     const hftp::ProxyInfo proxy;
-    switch (form)
-    {
+    switch (form) {
     case 0:
         return std::unique_ptr<Service>(new Service(url, observer, proxy, "", "", 0, {"X-Fuzz: 1"}));
     case 1:
@@ -234,20 +234,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         NewService(input, form, first, last, withObserver ? observer : boost::shared_ptr<CheckingObserver>());
 
     bool running = true;
-    while (running && input.remaining_bytes() > 0)
-    {
+    while (running && input.remaining_bytes() > 0) {
         std::size_t taken = 0;
         std::size_t given = 0;
-        if (input.ConsumeBool())
-        {
+        if (input.ConsumeBool()) {
             feed.line = HeaderLine(input);
             if (feed.line.empty())
                 continue;
             given = feed.line.size();
             taken = hftp::detail::HeaderCallback(&feed.line[0], 1, given, service.get());
-        }
-        else
-        {
+        } else {
             feed.offset += feed.size;
             feed.size = input.ConsumeIntegralInRange<std::size_t>(0, BodyBytes.size());
             feed.block = BodyBytes.data();

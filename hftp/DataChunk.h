@@ -16,8 +16,8 @@ class DataChunk : public IDataAccessor, public IDownloadStatus
 {
 public:
     DataChunk(const char* data, std::uint32_t size, int eventCode, std::int64_t totalSize,
-              const boost::optional<std::string>& lastHeader,
-              const boost::optional<CURLcode>& curlCode, int httpCode);
+              const boost::optional<std::string>& lastHeader, const boost::optional<CURLcode>& curlCode,
+              int httpCode);
 
     std::uint32_t GetSize() const override;
     const char* GetData() const override;

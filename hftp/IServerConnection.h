@@ -6,7 +6,7 @@
 namespace hftp {
 
 // (request id, event code, response text): called once when a request has ended.
-typedef boost::function<void (int, int, const std::string&)> ResponseCallback;
+typedef boost::function<void(int, int, const std::string&)> ResponseCallback;
 
 // Short request-response exchanges: the whole response arrives in one callback call, on the
 // worker that all pooled services share. From there the callback may do what an observer call

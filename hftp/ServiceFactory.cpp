@@ -40,48 +40,55 @@ ServiceFactory::~ServiceFactory()
 {
 }
 
-boost::shared_ptr<IService> ServiceFactory::CreateLonerService(
-    const std::wstring& url, const std::vector<unsigned char>& body, boost::shared_ptr<IObserver> observer,
-    const ProxyInfo* proxy, const std::wstring& user, const std::wstring& password, int timeout)
+boost::shared_ptr<IService>
+ServiceFactory::CreateLonerService(const std::wstring& url, const std::vector<unsigned char>& body,
+                                   boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
+                                   const std::wstring& user, const std::wstring& password, int timeout)
 {
     ProxyInfo fallback;
     const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
-    return Share(new detail::LonerService(Utf8(url), body, observer, chosen, Utf8(user), Utf8(password), timeout));
+    return Share(
+        new detail::LonerService(Utf8(url), body, observer, chosen, Utf8(user), Utf8(password), timeout));
 }
 
-boost::shared_ptr<IService> ServiceFactory::CreateLonerService(
-    const std::wstring& url, const std::string& body, boost::shared_ptr<IObserver> observer,
-    const ProxyInfo* proxy, const std::wstring& user, const std::wstring& password, int timeout)
+boost::shared_ptr<IService>
+ServiceFactory::CreateLonerService(const std::wstring& url, const std::string& body,
+                                   boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
+                                   const std::wstring& user, const std::wstring& password, int timeout)
 {
     ProxyInfo fallback;
     const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
-    return Share(new detail::LonerService(Utf8(url), body, observer, chosen, Utf8(user), Utf8(password), timeout));
+    return Share(
+        new detail::LonerService(Utf8(url), body, observer, chosen, Utf8(user), Utf8(password), timeout));
 }
 
-boost::shared_ptr<IService> ServiceFactory::CreateLonerService(
-    const std::wstring& url, std::int64_t first, std::int64_t last, boost::shared_ptr<IObserver> observer,
-    const ProxyInfo* proxy, const std::wstring& user, const std::wstring& password, int timeout)
+boost::shared_ptr<IService>
+ServiceFactory::CreateLonerService(const std::wstring& url, std::int64_t first, std::int64_t last,
+                                   boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
+                                   const std::wstring& user, const std::wstring& password, int timeout)
 {
     ProxyInfo fallback;
     const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
-    return Share(new detail::LonerService(Utf8(url), first, last, observer, chosen, Utf8(user), Utf8(password),
-                                          timeout));
+    return Share(new detail::LonerService(Utf8(url), first, last, observer, chosen, Utf8(user),
+                                          Utf8(password), timeout));
 }
 
-boost::shared_ptr<IService> ServiceFactory::CreateLonerService(
-    bool noBody, const std::wstring& url, boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
-    const std::wstring& user, const std::wstring& password, int timeout, const std::string& body,
-    const std::vector<std::wstring>& headers)
+boost::shared_ptr<IService>
+ServiceFactory::CreateLonerService(bool noBody, const std::wstring& url,
+                                   boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
+                                   const std::wstring& user, const std::wstring& password, int timeout,
+                                   const std::string& body, const std::vector<std::wstring>& headers)
 {
     ProxyInfo fallback;
     const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
-    return Share(new detail::LonerService(noBody, Utf8(url), observer, chosen, Utf8(user), Utf8(password), timeout,
-                                          body, Utf8(headers)));
+    return Share(new detail::LonerService(noBody, Utf8(url), observer, chosen, Utf8(user), Utf8(password),
+                                          timeout, body, Utf8(headers)));
 }
 
-boost::shared_ptr<IService> ServiceFactory::CreateLonerService(
-    const std::wstring& url, boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
-    const std::wstring& user, const std::wstring& password, int timeout, const HeaderLines& headers)
+boost::shared_ptr<IService>
+ServiceFactory::CreateLonerService(const std::wstring& url, boost::shared_ptr<IObserver> observer,
+                                   const ProxyInfo* proxy, const std::wstring& user,
+                                   const std::wstring& password, int timeout, const HeaderLines& headers)
 {
     ProxyInfo fallback;
     const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
@@ -89,48 +96,55 @@ boost::shared_ptr<IService> ServiceFactory::CreateLonerService(
                                           Utf8(headers.everyHop), Utf8(headers.originOnly)));
 }
 
-boost::shared_ptr<IService> ServiceFactory::CreatePooledService(
-    const std::wstring& url, const std::vector<unsigned char>& body, boost::shared_ptr<IObserver> observer,
-    const ProxyInfo* proxy, const std::wstring& user, const std::wstring& password, int timeout)
+boost::shared_ptr<IService>
+ServiceFactory::CreatePooledService(const std::wstring& url, const std::vector<unsigned char>& body,
+                                    boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
+                                    const std::wstring& user, const std::wstring& password, int timeout)
 {
     ProxyInfo fallback;
     const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
-    return Share(new detail::PooledService(Utf8(url), body, observer, chosen, Utf8(user), Utf8(password), timeout));
+    return Share(
+        new detail::PooledService(Utf8(url), body, observer, chosen, Utf8(user), Utf8(password), timeout));
 }
 
-boost::shared_ptr<IService> ServiceFactory::CreatePooledService(
-    const std::wstring& url, const std::string& body, boost::shared_ptr<IObserver> observer,
-    const ProxyInfo* proxy, const std::wstring& user, const std::wstring& password, int timeout)
+boost::shared_ptr<IService>
+ServiceFactory::CreatePooledService(const std::wstring& url, const std::string& body,
+                                    boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
+                                    const std::wstring& user, const std::wstring& password, int timeout)
 {
     ProxyInfo fallback;
     const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
-    return Share(new detail::PooledService(Utf8(url), body, observer, chosen, Utf8(user), Utf8(password), timeout));
+    return Share(
+        new detail::PooledService(Utf8(url), body, observer, chosen, Utf8(user), Utf8(password), timeout));
 }
 
-boost::shared_ptr<IService> ServiceFactory::CreatePooledService(
-    const std::wstring& url, std::int64_t first, std::int64_t last, boost::shared_ptr<IObserver> observer,
-    const ProxyInfo* proxy, const std::wstring& user, const std::wstring& password, int timeout)
+boost::shared_ptr<IService>
+ServiceFactory::CreatePooledService(const std::wstring& url, std::int64_t first, std::int64_t last,
+                                    boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
+                                    const std::wstring& user, const std::wstring& password, int timeout)
 {
     ProxyInfo fallback;
     const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
-    return Share(new detail::PooledService(Utf8(url), first, last, observer, chosen, Utf8(user), Utf8(password),
-                                           timeout));
+    return Share(new detail::PooledService(Utf8(url), first, last, observer, chosen, Utf8(user),
+                                           Utf8(password), timeout));
 }
 
-boost::shared_ptr<IService> ServiceFactory::CreatePooledService(
-    bool noBody, const std::wstring& url, boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
-    const std::wstring& user, const std::wstring& password, int timeout, const std::string& body,
-    const std::vector<std::wstring>& headers)
+boost::shared_ptr<IService>
+ServiceFactory::CreatePooledService(bool noBody, const std::wstring& url,
+                                    boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
+                                    const std::wstring& user, const std::wstring& password, int timeout,
+                                    const std::string& body, const std::vector<std::wstring>& headers)
 {
     ProxyInfo fallback;
     const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
-    return Share(new detail::PooledService(noBody, Utf8(url), observer, chosen, Utf8(user), Utf8(password), timeout,
-                                           body, Utf8(headers)));
+    return Share(new detail::PooledService(noBody, Utf8(url), observer, chosen, Utf8(user), Utf8(password),
+                                           timeout, body, Utf8(headers)));
 }
 
-boost::shared_ptr<IService> ServiceFactory::CreatePooledService(
-    const std::wstring& url, boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
-    const std::wstring& user, const std::wstring& password, int timeout, const HeaderLines& headers)
+boost::shared_ptr<IService>
+ServiceFactory::CreatePooledService(const std::wstring& url, boost::shared_ptr<IObserver> observer,
+                                    const ProxyInfo* proxy, const std::wstring& user,
+                                    const std::wstring& password, int timeout, const HeaderLines& headers)
 {
     ProxyInfo fallback;
     const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
@@ -138,10 +152,12 @@ boost::shared_ptr<IService> ServiceFactory::CreatePooledService(
                                            Utf8(headers.everyHop), Utf8(headers.originOnly)));
 }
 
-boost::shared_ptr<IService> ServiceFactory::CreatePooledPost(
-    const std::wstring& url, boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
-    const std::wstring& user, const std::wstring& password, int timeout, const HeaderLines& headers,
-    const std::string& body)
+boost::shared_ptr<IService> ServiceFactory::CreatePooledPost(const std::wstring& url,
+                                                             boost::shared_ptr<IObserver> observer,
+                                                             const ProxyInfo* proxy, const std::wstring& user,
+                                                             const std::wstring& password, int timeout,
+                                                             const HeaderLines& headers,
+                                                             const std::string& body)
 {
     ProxyInfo fallback;
     const ProxyInfo& chosen = ChooseProxy(proxy, fallback);

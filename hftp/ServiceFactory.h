@@ -21,57 +21,60 @@ class ServiceFactory : public IServiceFactory
 public:
     ~ServiceFactory() override;
 
-    boost::shared_ptr<IService> CreateLonerService(
-        const std::wstring& url, const std::vector<unsigned char>& body,
-        boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
-        const std::wstring& user, const std::wstring& password, int timeout) override;
-    boost::shared_ptr<IService> CreateLonerService(
-        const std::wstring& url, const std::string& body,
-        boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
-        const std::wstring& user, const std::wstring& password, int timeout) override;
-    boost::shared_ptr<IService> CreateLonerService(
-        const std::wstring& url, std::int64_t first, std::int64_t last,
-        boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
-        const std::wstring& user, const std::wstring& password, int timeout) override;
-    boost::shared_ptr<IService> CreateLonerService(
-        bool noBody, const std::wstring& url,
-        boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
-        const std::wstring& user, const std::wstring& password, int timeout,
-        const std::string& body, const std::vector<std::wstring>& headers) override;
-    boost::shared_ptr<IService> CreateLonerService(
-        const std::wstring& url,
-        boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
-        const std::wstring& user, const std::wstring& password, int timeout,
-        const HeaderLines& headers) override;
+    boost::shared_ptr<IService> CreateLonerService(const std::wstring& url,
+                                                   const std::vector<unsigned char>& body,
+                                                   boost::shared_ptr<IObserver> observer,
+                                                   const ProxyInfo* proxy, const std::wstring& user,
+                                                   const std::wstring& password, int timeout) override;
+    boost::shared_ptr<IService> CreateLonerService(const std::wstring& url, const std::string& body,
+                                                   boost::shared_ptr<IObserver> observer,
+                                                   const ProxyInfo* proxy, const std::wstring& user,
+                                                   const std::wstring& password, int timeout) override;
+    boost::shared_ptr<IService> CreateLonerService(const std::wstring& url, std::int64_t first,
+                                                   std::int64_t last, boost::shared_ptr<IObserver> observer,
+                                                   const ProxyInfo* proxy, const std::wstring& user,
+                                                   const std::wstring& password, int timeout) override;
+    boost::shared_ptr<IService> CreateLonerService(bool noBody, const std::wstring& url,
+                                                   boost::shared_ptr<IObserver> observer,
+                                                   const ProxyInfo* proxy, const std::wstring& user,
+                                                   const std::wstring& password, int timeout,
+                                                   const std::string& body,
+                                                   const std::vector<std::wstring>& headers) override;
+    boost::shared_ptr<IService> CreateLonerService(const std::wstring& url,
+                                                   boost::shared_ptr<IObserver> observer,
+                                                   const ProxyInfo* proxy, const std::wstring& user,
+                                                   const std::wstring& password, int timeout,
+                                                   const HeaderLines& headers) override;
 
-    boost::shared_ptr<IService> CreatePooledService(
-        const std::wstring& url, const std::vector<unsigned char>& body,
-        boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
-        const std::wstring& user, const std::wstring& password, int timeout) override;
-    boost::shared_ptr<IService> CreatePooledService(
-        const std::wstring& url, const std::string& body,
-        boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
-        const std::wstring& user, const std::wstring& password, int timeout) override;
-    boost::shared_ptr<IService> CreatePooledService(
-        const std::wstring& url, std::int64_t first, std::int64_t last,
-        boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
-        const std::wstring& user, const std::wstring& password, int timeout) override;
-    boost::shared_ptr<IService> CreatePooledService(
-        bool noBody, const std::wstring& url,
-        boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
-        const std::wstring& user, const std::wstring& password, int timeout,
-        const std::string& body, const std::vector<std::wstring>& headers) override;
-    boost::shared_ptr<IService> CreatePooledService(
-        const std::wstring& url,
-        boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
-        const std::wstring& user, const std::wstring& password, int timeout,
-        const HeaderLines& headers) override;
+    boost::shared_ptr<IService> CreatePooledService(const std::wstring& url,
+                                                    const std::vector<unsigned char>& body,
+                                                    boost::shared_ptr<IObserver> observer,
+                                                    const ProxyInfo* proxy, const std::wstring& user,
+                                                    const std::wstring& password, int timeout) override;
+    boost::shared_ptr<IService> CreatePooledService(const std::wstring& url, const std::string& body,
+                                                    boost::shared_ptr<IObserver> observer,
+                                                    const ProxyInfo* proxy, const std::wstring& user,
+                                                    const std::wstring& password, int timeout) override;
+    boost::shared_ptr<IService> CreatePooledService(const std::wstring& url, std::int64_t first,
+                                                    std::int64_t last, boost::shared_ptr<IObserver> observer,
+                                                    const ProxyInfo* proxy, const std::wstring& user,
+                                                    const std::wstring& password, int timeout) override;
+    boost::shared_ptr<IService> CreatePooledService(bool noBody, const std::wstring& url,
+                                                    boost::shared_ptr<IObserver> observer,
+                                                    const ProxyInfo* proxy, const std::wstring& user,
+                                                    const std::wstring& password, int timeout,
+                                                    const std::string& body,
+                                                    const std::vector<std::wstring>& headers) override;
+    boost::shared_ptr<IService> CreatePooledService(const std::wstring& url,
+                                                    boost::shared_ptr<IObserver> observer,
+                                                    const ProxyInfo* proxy, const std::wstring& user,
+                                                    const std::wstring& password, int timeout,
+                                                    const HeaderLines& headers) override;
 
-    boost::shared_ptr<IService> CreatePooledPost(
-        const std::wstring& url,
-        boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
-        const std::wstring& user, const std::wstring& password, int timeout,
-        const HeaderLines& headers, const std::string& body) override;
+    boost::shared_ptr<IService>
+    CreatePooledPost(const std::wstring& url, boost::shared_ptr<IObserver> observer, const ProxyInfo* proxy,
+                     const std::wstring& user, const std::wstring& password, int timeout,
+                     const HeaderLines& headers, const std::string& body) override;
 
     boost::shared_ptr<IServerConnection> CreateServerConnection() override;
 

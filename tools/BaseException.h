@@ -17,5 +17,5 @@ public:
 
 // Throws like BOOST_THROW_EXCEPTION, but records the library unit's short name as the
 // source file, so the records do not depend on where the sources were built.
-#define TOOLS_THROW_EXCEPTION(x, unit)                                                       \
+#define TOOLS_THROW_EXCEPTION(x, unit)                                                                       \
     ::boost::throw_exception((x), ::boost::source_location((unit), __LINE__, BOOST_CURRENT_FUNCTION))

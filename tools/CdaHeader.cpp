@@ -79,12 +79,14 @@ const unsigned char* ReadCdaHeaderFile(const std::wstring& path)
                                                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
     const HANDLE file = HTL::KernelHandleHold::Get(holder);
     LARGE_INTEGER size;
-    if (file == INVALID_HANDLE_VALUE || !GetFileSizeEx(file, &size) || size.QuadPart < LONGLONG(CdaHeaderSize))
+    if (file == INVALID_HANDLE_VALUE || !GetFileSizeEx(file, &size) ||
+        size.QuadPart < LONGLONG(CdaHeaderSize))
         return 0;
     DWORD read = 0;
     if (!ReadFile(file, headerBuffer, CdaHeaderSize, &read, 0) || read != CdaHeaderSize)
         return 0;
-    if (!HasMark(headerBuffer, 0, "RIFF") || !HasMark(headerBuffer, 8, "CDDA") || !HasMark(headerBuffer, 12, "fmt "))
+    if (!HasMark(headerBuffer, 0, "RIFF") || !HasMark(headerBuffer, 8, "CDDA") ||
+        !HasMark(headerBuffer, 12, "fmt "))
         return 0;
     return headerBuffer;
 }

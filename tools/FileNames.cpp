@@ -16,7 +16,7 @@ const wchar_t ForbiddenChars[] = L"<>:\"/\\|?*";
 void Add(NameErrors& errors, int kind, std::size_t position, std::size_t count)
 {
     if (!errors)
-        errors = boost::make_shared<std::vector<CNameError> >();
+        errors = boost::make_shared<std::vector<CNameError>>();
     const CNameError error = {kind, position, count};
     errors->push_back(error);
 }
@@ -61,9 +61,8 @@ bool IsLegalLastChar(wchar_t c)
 bool IsReservedDeviceName(const std::wstring& name)
 {
     static const wchar_t* const reserved[] = {
-        L"CON",  L"PRN",  L"AUX",  L"NUL",  L"COM1", L"COM2", L"COM3", L"COM4",
-        L"COM5", L"COM6", L"COM7", L"COM8", L"COM9", L"LPT1", L"LPT2", L"LPT3",
-        L"LPT4", L"LPT5", L"LPT6", L"LPT7", L"LPT8", L"LPT9"};
+        L"CON",  L"PRN",  L"AUX",  L"NUL",  L"COM1", L"COM2", L"COM3", L"COM4", L"COM5", L"COM6", L"COM7",
+        L"COM8", L"COM9", L"LPT1", L"LPT2", L"LPT3", L"LPT4", L"LPT5", L"LPT6", L"LPT7", L"LPT8", L"LPT9"};
     for (const wchar_t* candidate : reserved) {
         if (StringTools::EqualsNoCase(name, candidate))
             return true;
@@ -112,20 +111,23 @@ std::wstring FixNameErrors(const std::wstring& root, wchar_t corrective, const s
                            const std::wstring& suffix, const std::wstring& prefix)
 {
     if (!IsLegalFileNameChar(corrective) || !IsLegalLastChar(corrective)) {
-        TOOLS_THROW_EXCEPTION(WithParts(IllegalCorrectiveChar() << ErrorInfo::IllegalFileNameCharInfo(corrective),
-                                        prefix, root, suffix, extension),
-                              "FileTools");
+        TOOLS_THROW_EXCEPTION(
+            WithParts(IllegalCorrectiveChar() << ErrorInfo::IllegalFileNameCharInfo(corrective), prefix, root,
+                      suffix, extension),
+            "FileTools");
     }
     const std::size_t decoration =
         prefix.size() + suffix.size() + (extension.empty() ? 0 : extension.size() + 1);
     if (decoration > MaxFileNameLength)
-        TOOLS_THROW_EXCEPTION(WithParts(TooLongFileNameDecor(), prefix, root, suffix, extension), "FileTools");
+        TOOLS_THROW_EXCEPTION(WithParts(TooLongFileNameDecor(), prefix, root, suffix, extension),
+                              "FileTools");
     if (root.size() + decoration == 0)
         TOOLS_THROW_EXCEPTION(EmptyFileName(), "FileTools");
 
     std::wstring name = Build(prefix, root, suffix, extension);
     if (name.size() > MaxFileNameLength)
-        name = Build(prefix, root.substr(0, root.size() - (name.size() - MaxFileNameLength)), suffix, extension);
+        name =
+            Build(prefix, root.substr(0, root.size() - (name.size() - MaxFileNameLength)), suffix, extension);
     Overwrite(name, FindIllegalChars(name), corrective);
     Overwrite(name, FindIllegalEnding(name), corrective);
     Overwrite(name, FindReservedName(name), corrective);

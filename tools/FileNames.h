@@ -36,7 +36,7 @@ struct CNameError
 };
 
 // Null when the name has no problem of the kind.
-typedef boost::shared_ptr<std::vector<CNameError> > NameErrors;
+typedef boost::shared_ptr<std::vector<CNameError>> NameErrors;
 
 // One entry per run of characters that may not appear in a file name.
 NameErrors FindIllegalChars(const std::wstring& name);

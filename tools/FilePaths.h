@@ -8,10 +8,10 @@ namespace Tools {
 namespace FileTools {
 
 // Path forms of the platform.
-extern const wchar_t LongPathPrefix[];      // \\?\ .
-extern const wchar_t LongUncPrefix[];       // \\?\UNC\ .
-extern const wchar_t UncPrefix[];           // two backslashes
-extern const wchar_t VolumePrefix[];        // \\.\ .
+extern const wchar_t LongPathPrefix[]; // \\?\ .
+extern const wchar_t LongUncPrefix[];  // \\?\UNC\ .
+extern const wchar_t UncPrefix[];      // two backslashes
+extern const wchar_t VolumePrefix[];   // \\.\ .
 extern const wchar_t ParentDirectoryName[];
 extern const wchar_t CurrentDirectoryName[];
 

@@ -342,8 +342,9 @@ bool CanOpen(const std::wstring& path, DWORD access)
 {
     if (access == 0)
         return true;
-    const HTL::HandleHolder file = OpenFileHolder(
-        path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    const HTL::HandleHolder file =
+        OpenFileHolder(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS);
     return HTL::KernelHandleHold::Get(file) != INVALID_HANDLE_VALUE;
 }
 
@@ -374,12 +375,11 @@ std::wstring ChooseName(const std::wstring& directory, const std::wstring& root,
         throw;
     }
     if (name.empty()) {
-        TOOLS_THROW_EXCEPTION(FileNameVariantsHaveRunOut()
-                                  << ErrorInfo::DestinationDirectoryInfo(directory)
-                                  << ErrorInfo::FileNamePrefixInfo(std::wstring())
-                                  << ErrorInfo::FileNameRootInfo(root)
-                                  << ErrorInfo::FileNameSuffixInfo(std::wstring())
-                                  << ErrorInfo::FileNameExtInfo(extension),
+        TOOLS_THROW_EXCEPTION(FileNameVariantsHaveRunOut() << ErrorInfo::DestinationDirectoryInfo(directory)
+                                                           << ErrorInfo::FileNamePrefixInfo(std::wstring())
+                                                           << ErrorInfo::FileNameRootInfo(root)
+                                                           << ErrorInfo::FileNameSuffixInfo(std::wstring())
+                                                           << ErrorInfo::FileNameExtInfo(extension),
                               "FileTools");
     }
     return name;
@@ -395,15 +395,16 @@ std::wstring CopyFileInto(const std::wstring& source, const std::wstring& direct
 {
     if (!DirectoryExists(directory) && !CreateDirectories(directory)) {
         const DWORD error = GetLastError();
-        TOOLS_THROW_EXCEPTION(FileCopyingError()
-                                  << ErrorInfo::OSErrorCodeInfo(SystemError(error)) << ErrorInfo::PathInfo(source)
-                                  << ErrorInfo::DestinationDirectoryInfo(directory)
-                                  << ErrorInfo::DestinationFileNameInfo(GetFileName(source)),
+        TOOLS_THROW_EXCEPTION(FileCopyingError() << ErrorInfo::OSErrorCodeInfo(SystemError(error))
+                                                 << ErrorInfo::PathInfo(source)
+                                                 << ErrorInfo::DestinationDirectoryInfo(directory)
+                                                 << ErrorInfo::DestinationFileNameInfo(GetFileName(source)),
                               "FileTools");
     }
     std::wstring previous;
     for (;;) {
-        const std::wstring candidate = ChoosePath(directory, GetFileNameWithoutExt(source), L'-', GetExtension(source));
+        const std::wstring candidate =
+            ChoosePath(directory, GetFileNameWithoutExt(source), L'-', GetExtension(source));
         SetLastError(0);
         if (CopyFileW(ToLongPath(source).c_str(), ToLongPath(candidate).c_str(), TRUE))
             return candidate;
@@ -415,7 +416,8 @@ std::wstring CopyFileInto(const std::wstring& source, const std::wstring& direct
             continue;
         }
         TOOLS_THROW_EXCEPTION(FileCopyingError()
-                                  << ErrorInfo::OSErrorCodeInfo(SystemError(error)) << ErrorInfo::PathInfo(source)
+                                  << ErrorInfo::OSErrorCodeInfo(SystemError(error))
+                                  << ErrorInfo::PathInfo(source)
                                   << ErrorInfo::DestinationDirectoryInfo(directory)
                                   << ErrorInfo::DestinationFileNameInfo(GetFileName(candidate)),
                               "FileTools");

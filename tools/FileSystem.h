@@ -3,9 +3,9 @@
 #include "tools/FileToolsErrors.h"
 #include "tools/htl/Holders.h"
 
+#include <windows.h>
 #include <cstdint>
 #include <string>
-#include <windows.h>
 
 namespace Tools {
 namespace FileTools {

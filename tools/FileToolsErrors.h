@@ -77,15 +77,33 @@ public:
 
 namespace ErrorInfo {
 
-struct OSErrorCodeTag {};
-struct PathTag {};
-struct DestinationDirectoryTag {};
-struct DestinationFileNameTag {};
-struct IllegalFileNameCharTag {};
-struct FileNamePrefixTag {};
-struct FileNameRootTag {};
-struct FileNameSuffixTag {};
-struct FileNameExtTag {};
+struct OSErrorCodeTag
+{
+};
+struct PathTag
+{
+};
+struct DestinationDirectoryTag
+{
+};
+struct DestinationFileNameTag
+{
+};
+struct IllegalFileNameCharTag
+{
+};
+struct FileNamePrefixTag
+{
+};
+struct FileNameRootTag
+{
+};
+struct FileNameSuffixTag
+{
+};
+struct FileNameExtTag
+{
+};
 
 // Always of the system category.
 typedef boost::error_info<OSErrorCodeTag, boost::system::error_code> OSErrorCodeInfo;

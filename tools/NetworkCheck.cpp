@@ -4,8 +4,8 @@
 #include <windows.h>
 #include <wininet.h>
 #else
-#include "tools/detail/NetworkState.h"
 #include <fstream>
+#include "tools/detail/NetworkState.h"
 #endif
 
 namespace Tools {

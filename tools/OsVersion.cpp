@@ -84,7 +84,9 @@ std::wstring GetOsVersionName()
     std::wstring name;
     OSVERSIONINFOEXW info;
     if (ReadVersion(info)) {
-        name = (boost::wformat(L"%1%.%2%.%3%") % info.dwMajorVersion % info.dwMinorVersion % info.dwBuildNumber).str();
+        name =
+            (boost::wformat(L"%1%.%2%.%3%") % info.dwMajorVersion % info.dwMinorVersion % info.dwBuildNumber)
+                .str();
         DWORD type = 0;
         if (IsVistaOrLater() && GetProductType(type))
             name += std::wstring(L" ") + EditionName(type);
@@ -142,7 +144,8 @@ bool VerifyOsVersionAtLeast(unsigned major, unsigned minor)
     conditions = VerSetConditionMask(conditions, VER_MAJORVERSION, VER_GREATER_EQUAL);
     conditions = VerSetConditionMask(conditions, VER_MINORVERSION, VER_GREATER_EQUAL);
     conditions = VerSetConditionMask(conditions, VER_SERVICEPACKMAJOR, VER_GREATER_EQUAL);
-    return VerifyVersionInfoW(&info, VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR, conditions) == 1;
+    return VerifyVersionInfoW(&info, VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR,
+                              conditions) == 1;
 }
 
 bool VerifyVistaOrLater()

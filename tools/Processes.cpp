@@ -71,11 +71,10 @@ bool Start(HANDLE token, const std::wstring& program, const std::wstring& argume
     PROCESS_INFORMATION process;
     ZeroMemory(&process, sizeof(process));
     const wchar_t* const workingDirectory = directory.empty() ? 0 : directory.c_str();
-    const BOOL started =
-        token ? CreateProcessAsUserW(token, program.c_str(), mutableLine.data(), 0, 0, FALSE, 0, 0, workingDirectory,
-                                     &startup, &process)
-              : CreateProcessW(program.c_str(), mutableLine.data(), 0, 0, FALSE, 0, 0, workingDirectory, &startup,
-                               &process);
+    const BOOL started = token ? CreateProcessAsUserW(token, program.c_str(), mutableLine.data(), 0, 0, FALSE,
+                                                      0, 0, workingDirectory, &startup, &process)
+                               : CreateProcessW(program.c_str(), mutableLine.data(), 0, 0, FALSE, 0, 0,
+                                                workingDirectory, &startup, &process);
     if (!started)
         return false;
     const HTL::HandleHolder processHolder = HTL::KernelHandleHold::Hold(process.hProcess);
@@ -116,7 +115,8 @@ bool SetIntegrityLevel(HANDLE token, int level)
 void FindProcesses(const std::wstring& nameA, const std::wstring& nameB, std::vector<DWORD>& ids)
 {
     ids.clear();
-    const HTL::HandleHolder snapshot = HTL::KernelHandleHold::Hold(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    const HTL::HandleHolder snapshot =
+        HTL::KernelHandleHold::Hold(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     const HANDLE handle = HTL::KernelHandleHold::Get(snapshot);
     if (handle == INVALID_HANDLE_VALUE)
         return;

@@ -4,8 +4,8 @@
 #include <windows.h>
 #include <vector>
 #else
-#include "tools/detail/Utf8Codec.h"
 #include <cerrno>
+#include "tools/detail/Utf8Codec.h"
 #endif
 
 namespace Tools {

@@ -16,8 +16,12 @@ public:
 
 namespace ErrorInfo {
 
-struct ErrorCodeTag {};
-struct ErrorCodeDescription {};
+struct ErrorCodeTag
+{
+};
+struct ErrorCodeDescription
+{
+};
 
 // The platform's last-error code after a failed conversion.
 typedef boost::error_info<ErrorCodeTag, unsigned long> ErrorCodeInfo;

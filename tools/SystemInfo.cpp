@@ -48,7 +48,8 @@ std::wstring GetSystemLocaleCode()
 {
     std::wstring language;
     std::wstring country;
-    if (!ReadLocaleItem(LOCALE_SISO639LANGNAME, language) || !ReadLocaleItem(LOCALE_SISO3166CTRYNAME, country))
+    if (!ReadLocaleItem(LOCALE_SISO639LANGNAME, language) ||
+        !ReadLocaleItem(LOCALE_SISO3166CTRYNAME, country))
         return std::wstring();
     return language + L"-" + country;
 }
@@ -75,7 +76,8 @@ std::wstring GetBrowserAcceptLanguage()
     // ends in a zero: values of up to 129 characters fit, longer ones give empty.
     wchar_t buffer[MAX_PATH] = {};
     DWORD size = MAX_PATH;
-    if (RegQueryValueExW(key, L"AcceptLanguage", 0, 0, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS)
+    if (RegQueryValueExW(key, L"AcceptLanguage", 0, 0, reinterpret_cast<BYTE*>(buffer), &size) !=
+        ERROR_SUCCESS)
         return std::wstring();
     return buffer;
 }
@@ -169,7 +171,8 @@ std::wstring MakeUniqueFileName(const std::wstring& directory, const std::wstrin
     const std::wstring start = base.empty() ? std::wstring() : base + L"\\";
     WORD counter = now.wMilliseconds;
     for (unsigned attempt = 0; attempt <= 0xFFFF; ++attempt, ++counter) {
-        const std::wstring name = (boost::wformat(L"%s%s%X%X") % start % prefix % now.wSecond % counter).str();
+        const std::wstring name =
+            (boost::wformat(L"%s%s%X%X") % start % prefix % now.wSecond % counter).str();
         if (!FileTools::PathExists(name))
             return name;
     }
@@ -180,9 +183,9 @@ std::wstring GetSystemErrorText(DWORD code)
 {
     // Inserts are left as they are: there are no arguments to put into them.
     LPWSTR text = 0;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, 0, code, 0x400,
-        reinterpret_cast<LPWSTR>(&text), 0, 0);
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        0, code, 0x400, reinterpret_cast<LPWSTR>(&text), 0, 0);
     if (length == 0 || !text)
         return std::wstring();
     const std::wstring result(text, length);

@@ -70,7 +70,8 @@ std::wstring MakeUniqueFileName(const std::wstring& directory, const std::wstrin
 std::wstring GetSystemErrorText(DWORD code);
 
 // COM must be initialised on the calling thread.
-bool CreateShortcut(const std::wstring& linkPath, const std::wstring& targetPath, const std::wstring& description);
+bool CreateShortcut(const std::wstring& linkPath, const std::wstring& targetPath,
+                    const std::wstring& description);
 
 // Programs started at logon: values under HKCU\Software\Microsoft\Windows\CurrentVersion\Run.
 // A missing value reads as empty.

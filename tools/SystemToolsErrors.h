@@ -13,7 +13,9 @@ public:
     virtual ~SystemError() {}
 };
 
-struct ErrorTag {};
+struct ErrorTag
+{
+};
 
 // The failing result code of a system call (a COM result, for instance).
 typedef boost::error_info<ErrorTag, long> ErrorInfo;

@@ -15,16 +15,16 @@ const ULONGLONG MaxTextFileSize = 0x7FFFFFFF;
 
 [[noreturn]] void ThrowFileSystemError(DWORD code, const std::wstring& path)
 {
-    TOOLS_THROW_EXCEPTION(
-        FileSystemError() << ErrorInfo::OSErrorCodeInfo(
-                                 boost::system::error_code(static_cast<int>(code), boost::system::system_category()))
-                          << ErrorInfo::PathInfo(path),
-        "FileTools");
+    TOOLS_THROW_EXCEPTION(FileSystemError() << ErrorInfo::OSErrorCodeInfo(boost::system::error_code(
+                                                   static_cast<int>(code), boost::system::system_category()))
+                                            << ErrorInfo::PathInfo(path),
+                          "FileTools");
 }
 
 HTL::HandleHolder OpenOrThrow(const std::wstring& path, DWORD access, DWORD disposition)
 {
-    const HTL::HandleHolder file = OpenFileHolder(path, access, FILE_SHARE_READ, disposition, FILE_ATTRIBUTE_NORMAL);
+    const HTL::HandleHolder file =
+        OpenFileHolder(path, access, FILE_SHARE_READ, disposition, FILE_ATTRIBUTE_NORMAL);
     if (HTL::KernelHandleHold::Get(file) == INVALID_HANDLE_VALUE)
         ThrowFileSystemError(GetLastError(), path);
     return file;
@@ -60,7 +60,8 @@ std::string ToBytes(const std::wstring& text, FileEncoding encoding)
     if (encoding == Utf16)
         return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
     std::string bytes;
-    const bool converted = encoding == Ansi ? StringTools::WideToAnsi(text, bytes) : StringTools::WideToUtf8(text, bytes);
+    const bool converted =
+        encoding == Ansi ? StringTools::WideToAnsi(text, bytes) : StringTools::WideToUtf8(text, bytes);
     if (!converted)
         TOOLS_THROW_EXCEPTION(EncodingError(), "FileTools");
     return bytes;
@@ -85,7 +86,8 @@ void ReadTxtFileToBuffer(const std::wstring& path, std::wstring& text, FileEncod
     const std::size_t read = ReadOrThrow(file, buffer.data(), size, path);
     const std::string bytes(buffer.data(), read);
     std::wstring converted;
-    const bool ok = encoding == Ansi ? StringTools::AnsiToWide(bytes, converted) : StringTools::Utf8ToWide(bytes, converted);
+    const bool ok = encoding == Ansi ? StringTools::AnsiToWide(bytes, converted)
+                                     : StringTools::Utf8ToWide(bytes, converted);
     if (!ok)
         TOOLS_THROW_EXCEPTION(EncodingError(), "FileTools");
     text.swap(converted);
@@ -101,7 +103,8 @@ void WriteTxtFileFromBuffer(const std::wstring& path, const std::wstring& text, 
         ThrowFileSystemError(ERROR_FILE_TOO_LARGE, path);
     const HTL::HandleHolder holder = OpenOrThrow(path, GENERIC_WRITE, CREATE_ALWAYS);
     DWORD written = 0;
-    if (!WriteFile(HTL::KernelHandleHold::Get(holder), bytes.data(), static_cast<DWORD>(bytes.size()), &written, 0))
+    if (!WriteFile(HTL::KernelHandleHold::Get(holder), bytes.data(), static_cast<DWORD>(bytes.size()),
+                   &written, 0))
         ThrowFileSystemError(GetLastError(), path);
     if (written != bytes.size())
         ThrowFileSystemError(ERROR_WRITE_FAULT, path);

@@ -46,8 +46,7 @@ void RunNamed(const Thread::Action& body, const std::string& name)
 } // namespace
 
 Thread::Thread(const Action& body, const Action& stopAction, const std::string& name)
-    : thread(boost::bind(&RunNamed, body, name))
-    , stopAction(stopAction)
+    : thread(boost::bind(&RunNamed, body, name)), stopAction(stopAction)
 {
 }
 

@@ -14,7 +14,8 @@ namespace {
 const DWORD PlayerClassContext = 0x17;
 
 // The constructor's throw site is known to callers by this fixed record.
-const char ConstructorSignature[] = "__thiscall Tools::SystemTools::WMVersionExtractor::WMVersionExtractor(void)";
+const char ConstructorSignature[] =
+    "__thiscall Tools::SystemTools::WMVersionExtractor::WMVersionExtractor(void)";
 const char SourceName[] = "SystemTools";
 const unsigned ConstructorLine = 34;
 

@@ -27,15 +27,9 @@ public:
     // Takes the error by reference: a copy as a plain E would drop its text.
     typedef boost::function<void(const E&)> ErrorAction;
 
-    ActiveJob()
-        : target(0)
-        , kind(0)
-    {
-    }
+    ActiveJob() : target(0), kind(0) {}
 
-    ActiveJob(void* target, Action work, ErrorAction onError, Action onDisposed)
-        : target(target)
-        , kind(0)
+    ActiveJob(void* target, Action work, ErrorAction onError, Action onDisposed) : target(target), kind(0)
     {
         if (!onError && !onDisposed) {
             Store<PlainWork>(std::move(work));
@@ -57,9 +51,7 @@ public:
         return job;
     }
 
-    ActiveJob(const ActiveJob& other)
-        : target(other.target)
-        , kind(other.kind)
+    ActiveJob(const ActiveJob& other) : target(other.target), kind(other.kind)
     {
         if (kind)
             kind->copy(storage, other.storage);
@@ -67,9 +59,7 @@ public:
 
     // Not throwing, so that the queue moves jobs rather than copying them. Moving a stored call
     // only moves a pointer or copies a small bound call.
-    ActiveJob(ActiveJob&& other) noexcept
-        : target(other.target)
-        , kind(other.kind)
+    ActiveJob(ActiveJob&& other) noexcept : target(other.target), kind(other.kind)
     {
         if (kind)
             kind->move(storage, other.storage);
@@ -87,16 +77,10 @@ public:
         return *this;
     }
 
-    ~ActiveJob()
-    {
-        Clear();
-    }
+    ~ActiveJob() { Clear(); }
 
     // The object the job acts on (null for a job that creates it); the worker never reads it.
-    void* Target() const
-    {
-        return target;
-    }
+    void* Target() const { return target; }
 
     // Runs the work; nothing it throws leaves this call except from the error actions.
     void Execute() const
@@ -161,10 +145,7 @@ private:
                 return **static_cast<Value**>(stored);
         }
 
-        static const Value& Get(const void* stored)
-        {
-            return Get(const_cast<void*>(stored));
-        }
+        static const Value& Get(const void* stored) { return Get(const_cast<void*>(stored)); }
 
         static void Make(void* stored, Value&& value)
         {
@@ -174,10 +155,7 @@ private:
                 new (stored) Value*(new Value(std::move(value)));
         }
 
-        static void Copy(void* to, const void* from)
-        {
-            Make(to, Value(Get(from)));
-        }
+        static void Copy(void* to, const void* from) { Make(to, Value(Get(from))); }
 
         static void Move(void* to, void* from) noexcept
         {
@@ -198,10 +176,7 @@ private:
         }
     };
 
-    static const Handled* NoHandlers(const void*)
-    {
-        return 0;
-    }
+    static const Handled* NoHandlers(const void*) { return 0; }
 
     // Work without error or disposed actions.
     struct PlainWork : Stored<Action>
@@ -215,8 +190,8 @@ private:
                 job.Run(work);
         }
 
-        static constexpr Kind kind = {&PlainWork::Copy, &PlainWork::Move, &PlainWork::Destroy, &PlainWork::Execute,
-            &NoHandlers};
+        static constexpr Kind kind = {&PlainWork::Copy, &PlainWork::Move, &PlainWork::Destroy,
+                                      &PlainWork::Execute, &NoHandlers};
     };
 
     // Work with its error and disposed actions, kept together on the heap.
@@ -224,35 +199,17 @@ private:
     {
         typedef Handled* Value;
 
-        static void Copy(void* to, const void* from)
-        {
-            new (to) Handled*(new Handled(Handlers(from)));
-        }
+        static void Copy(void* to, const void* from) { new (to) Handled*(new Handled(Handlers(from))); }
 
-        static void Move(void* to, void* from) noexcept
-        {
-            new (to) Handled*(*static_cast<Handled**>(from));
-        }
+        static void Move(void* to, void* from) noexcept { new (to) Handled*(*static_cast<Handled**>(from)); }
 
-        static void Destroy(void* stored) noexcept
-        {
-            delete *static_cast<Handled**>(stored);
-        }
+        static void Destroy(void* stored) noexcept { delete *static_cast<Handled**>(stored); }
 
-        static void Make(void* stored, Handled*&& handled)
-        {
-            new (stored) Handled*(handled);
-        }
+        static void Make(void* stored, Handled*&& handled) { new (stored) Handled*(handled); }
 
-        static const Handled& Handlers(const void* stored)
-        {
-            return **static_cast<Handled* const*>(stored);
-        }
+        static const Handled& Handlers(const void* stored) { return **static_cast<Handled* const*>(stored); }
 
-        static const Handled* HandlersOf(const void* stored)
-        {
-            return &Handlers(stored);
-        }
+        static const Handled* HandlersOf(const void* stored) { return &Handlers(stored); }
 
         static void Execute(const ActiveJob& job)
         {
@@ -262,7 +219,7 @@ private:
         }
 
         static constexpr Kind kind = {&HandledWork::Copy, &HandledWork::Move, &HandledWork::Destroy,
-            &HandledWork::Execute, &HandledWork::HandlersOf};
+                                      &HandledWork::Execute, &HandledWork::HandlersOf};
     };
 
     // A call on a weakly held object, without error or disposed actions.
@@ -282,7 +239,7 @@ private:
         }
 
         static constexpr Kind kind = {&ObjectWork::Copy, &ObjectWork::Move, &ObjectWork::Destroy,
-            &ObjectWork::Execute, &NoHandlers};
+                                      &ObjectWork::Execute, &NoHandlers};
     };
 
     template <class Work>
@@ -299,10 +256,7 @@ private:
         kind = 0;
     }
 
-    const Handled* Handlers() const
-    {
-        return kind ? kind->handlers(storage) : 0;
-    }
+    const Handled* Handlers() const { return kind ? kind->handlers(storage) : 0; }
 
     template <class Work>
     void Run(const Work& run) const

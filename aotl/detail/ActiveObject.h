@@ -36,7 +36,7 @@ public:
         }
         SyncResult<void, Error> result;
         const HlpCall<void> create([&]() { SetObject(new T(std::forward<Args>(args)...)); },
-            ResultSink(result));
+                                   ResultSink(result));
         policy.Post(Job(0, create, ErrorSink(result), typename Job::Action()));
         result.Get();
     }
@@ -61,7 +61,7 @@ public:
     void Post(const F& f)
     {
         policy.Post(Job::OnObject(object.get(), boost::weak_ptr<void>(object),
-            [f](void* target) { f(*static_cast<T*>(target)); }));
+                                  [f](void* target) { f(*static_cast<T*>(target)); }));
     }
 
     // Runs f on the worker and returns its result, or throws an Error with the text of what it
@@ -76,25 +76,16 @@ public:
         SyncResult<R, Error> result;
         const HlpCall<R> call(WeakCall<T, R>(object, f), ResultSink(result));
         policy.Post(Job(object.get(), call, ErrorSink(result),
-            boost::bind(&SyncResult<R, Error>::SetDisposed, &result)));
+                        boost::bind(&SyncResult<R, Error>::SetDisposed, &result)));
         return result.Get();
     }
 
-    bool IsWorkerThread() const
-    {
-        return policy.IsWorkerThread();
-    }
+    bool IsWorkerThread() const { return policy.IsWorkerThread(); }
 
     // Job bodies, run on the worker.
-    void SetObject(T* created)
-    {
-        object.reset(created);
-    }
+    void SetObject(T* created) { object.reset(created); }
 
-    void ResetObject()
-    {
-        object.reset();
-    }
+    void ResetObject() { object.reset(); }
 
 private:
     template <class R, class F>

@@ -13,16 +13,9 @@ template <class E>
 class ErrorCopy : public E
 {
 public:
-    explicit ErrorCopy(const std::string& text)
-        : E(MakeBase(text))
-        , text(text)
-    {
-    }
+    explicit ErrorCopy(const std::string& text) : E(MakeBase(text)), text(text) {}
 
-    const char* what() const noexcept override
-    {
-        return text.c_str();
-    }
+    const char* what() const noexcept override { return text.c_str(); }
 
 private:
     static E MakeBase(const std::string& text)

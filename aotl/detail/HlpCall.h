@@ -14,11 +14,7 @@ public:
     typedef boost::function<R()> Call;
     typedef boost::function<void(const R&)> ResultAction;
 
-    HlpCall(const Call& call, const ResultAction& onResult)
-        : call(call)
-        , onResult(onResult)
-    {
-    }
+    HlpCall(const Call& call, const ResultAction& onResult) : call(call), onResult(onResult) {}
 
     void operator()() const
     {
@@ -38,11 +34,7 @@ public:
     typedef boost::function<void()> Call;
     typedef boost::function<void()> ResultAction;
 
-    HlpCall(const Call& call, const ResultAction& onResult)
-        : call(call)
-        , onResult(onResult)
-    {
-    }
+    HlpCall(const Call& call, const ResultAction& onResult) : call(call), onResult(onResult) {}
 
     void operator()() const
     {

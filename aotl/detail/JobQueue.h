@@ -16,13 +16,7 @@ template <class Job>
 class JobQueue : private boost::noncopyable
 {
 public:
-    JobQueue()
-        : head(0)
-        , tail(0)
-        , spare(0)
-        , spareCount(0)
-    {
-    }
+    JobQueue() : head(0), tail(0), spare(0), spareCount(0) {}
 
     ~JobQueue()
     {
@@ -35,10 +29,7 @@ public:
         }
     }
 
-    bool Empty() const
-    {
-        return !head;
-    }
+    bool Empty() const { return !head; }
 
     void Push(Job&& job)
     {
@@ -75,10 +66,7 @@ private:
 
     struct Chunk
     {
-        Job* At(std::size_t index)
-        {
-            return reinterpret_cast<Job*>(storage) + index;
-        }
+        Job* At(std::size_t index) { return reinterpret_cast<Job*>(storage) + index; }
 
         Chunk* next = 0;
         std::size_t begin = 0;

@@ -34,13 +34,7 @@ public:
 protected:
     typedef boost::unique_lock<boost::mutex> Lock;
 
-    SyncOutcome()
-        : error(std::string())
-        , done(false)
-        , failed(false)
-        , disposed(false)
-    {
-    }
+    SyncOutcome() : error(std::string()), done(false), failed(false), disposed(false) {}
 
     // For the destructors of the cells: the job holds pointers to the cell until it
     // completes, so a cell outlives its job; an error nobody asked for is dropped.
@@ -88,15 +82,9 @@ template <class R, class E>
 class SyncResult : public SyncOutcome<E>
 {
 public:
-    SyncResult()
-        : value()
-    {
-    }
+    SyncResult() : value() {}
 
-    ~SyncResult()
-    {
-        this->AwaitCompletion();
-    }
+    ~SyncResult() { this->AwaitCompletion(); }
 
     void SetResult(const R& result)
     {
@@ -125,10 +113,7 @@ template <class E>
 class SyncResult<void, E> : public SyncOutcome<E>
 {
 public:
-    ~SyncResult()
-    {
-        this->AwaitCompletion();
-    }
+    ~SyncResult() { this->AwaitCompletion(); }
 
     void SetResult()
     {

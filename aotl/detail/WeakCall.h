@@ -17,9 +17,7 @@ class WeakCall
 public:
     typedef boost::function<R(T&)> Function;
 
-    WeakCall(const boost::weak_ptr<T>& target, const Function& function)
-        : target(target)
-        , function(function)
+    WeakCall(const boost::weak_ptr<T>& target, const Function& function) : target(target), function(function)
     {
     }
 

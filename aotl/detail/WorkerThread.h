@@ -4,6 +4,7 @@
 #include "aotl/detail/Platform.h"
 #include "tools/ThreadAdapter.h"
 
+#include <atomic>
 #include <boost/bind/bind.hpp>
 #include <boost/cstdint.hpp>
 #include <boost/function.hpp>
@@ -13,7 +14,6 @@
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
-#include <atomic>
 #include <utility>
 
 namespace AOTL {
@@ -28,12 +28,7 @@ public:
     typedef boost::function<void()> Action;
 
     // Returns once the thread runs and knows its identifier.
-    WorkerThread()
-        : clientCount(0)
-        , stopping(true)
-        , started(false)
-        , sleeping(false)
-        , threadId(0)
+    WorkerThread() : clientCount(0), stopping(true), started(false), sleeping(false), threadId(0)
     {
         // Allocated before the thread starts, so nothing can throw once it runs. The thread
         // waits at the gate (stopping) until thread is stored.
@@ -57,10 +52,7 @@ public:
     }
 
     // A copy is made before the lock, which is held only for the move.
-    void Post(const Job& job)
-    {
-        Post(Job(job));
-    }
+    void Post(const Job& job) { Post(Job(job)); }
 
     // Wakes the worker only when it sleeps, and after the lock is released: posters that find it
     // awake (or already woken) pay for no notification, and none holds the lock through one.
@@ -100,19 +92,13 @@ public:
             lastAction();
     }
 
-    bool IsWorkerThread() const
-    {
-        return threadId != 0 && threadId == Platform::CurrentThreadId();
-    }
+    bool IsWorkerThread() const { return threadId != 0 && threadId == Platform::CurrentThreadId(); }
 
 private:
     typedef boost::unique_lock<boost::mutex> Lock;
     typedef boost::shared_ptr<Tools::ThreadAdapter::Thread> ThreadPtr;
 
-    void Wait(Lock& lock)
-    {
-        condition.timed_wait(lock, WorkerPolicy::WaitDeadline());
-    }
+    void Wait(Lock& lock) { condition.timed_wait(lock, WorkerPolicy::WaitDeadline()); }
 
     // Also read between the jobs of a batch, without the lock: both are written under it.
     bool Finished() const

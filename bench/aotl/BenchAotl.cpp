@@ -54,20 +54,11 @@ private:
 class Counter
 {
 public:
-    void Increment()
-    {
-        ++count;
-    }
+    void Increment() { ++count; }
 
-    long Count()
-    {
-        return count;
-    }
+    long Count() { return count; }
 
-    void OpenLatch(Latch& latch)
-    {
-        latch.Open();
-    }
+    void OpenLatch(Latch& latch) { latch.Open(); }
 
 private:
     long count = 0;
@@ -77,10 +68,7 @@ private:
 class PlainQueue
 {
 public:
-    PlainQueue()
-        : thread(boost::bind(&PlainQueue::Run, this))
-    {
-    }
+    PlainQueue() : thread(boost::bind(&PlainQueue::Run, this)) {}
 
     ~PlainQueue()
     {
@@ -153,7 +141,7 @@ private:
 
 struct BenchTag;
 typedef AOTL::detail::ActiveObject<Counter,
-    AOTL::OwnThread<BenchTag, std::exception, AOTL::DefaultWorkerThreadPolicy>>
+                                   AOTL::OwnThread<BenchTag, std::exception, AOTL::DefaultWorkerThreadPolicy>>
     ActiveCounter;
 
 double Seconds(Clock::time_point start)
@@ -199,10 +187,13 @@ double WorkerPostRate(int posters)
     AOTL::detail::WorkerThread<BenchTag, Job, AOTL::DefaultWorkerThreadPolicy> worker;
     return PostRate(
         posters,
-        [&] { worker.Post(Job(&counter, boost::bind(&Counter::Increment, &counter), Job::ErrorAction(), Job::Action())); },
+        [&] {
+            worker.Post(
+                Job(&counter, boost::bind(&Counter::Increment, &counter), Job::ErrorAction(), Job::Action()));
+        },
         [&](Latch& done) {
             worker.Post(Job(&counter, boost::bind(&Counter::OpenLatch, &counter, boost::ref(done)),
-                Job::ErrorAction(), Job::Action()));
+                            Job::ErrorAction(), Job::Action()));
         });
 }
 
@@ -270,23 +261,23 @@ void ReportRate(const char* key, const char* name, const Rate& rate, int posters
     const std::pair<double, double> m =
         Medians([&rate, posters] { return rate(posters); }, [posters] { return PlainPostRate(posters); });
     Figure(key, m.first / m.second, Better::Higher,
-        "%s, jobs per second against a mutex+condition queue of boost::function jobs: %.0f / %.0f", name, m.first,
-        m.second);
+           "%s, jobs per second against a mutex+condition queue of boost::function jobs: %.0f / %.0f", name,
+           m.first, m.second);
 }
 
 void ReportRoundTrip()
 {
     const std::pair<double, double> m = Medians(&AotlRoundTrip, &PlainRoundTrip);
     Figure("call-round-trip", m.first / m.second, Better::Lower,
-        "ActiveObject::Call round trip against a posted job filling a result cell: %.1f us / %.1f us", m.first,
-        m.second);
+           "ActiveObject::Call round trip against a posted job filling a result cell: %.1f us / %.1f us",
+           m.first, m.second);
 }
 
 // With arguments, only the figures whose keys are named.
 bool Wanted(int argc, char** argv, const char* key)
 {
-    return argc < 2 || std::find_if(argv + 1, argv + argc, [key](const char* a) { return std::strcmp(a, key) == 0; })
-        != argv + argc;
+    return argc < 2 || std::find_if(argv + 1, argv + argc,
+                                    [key](const char* a) { return std::strcmp(a, key) == 0; }) != argv + argc;
 }
 
 } // namespace

@@ -38,12 +38,10 @@ public:
     bool OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus* status) override
     {
         const int code = status->GetEventCode();
-        if (code == hftp::DataReceived)
-        {
+        if (code == hftp::DataReceived) {
             bytes += data->GetSize();
             ++blocks;
-        }
-        else
+        } else
             completed = code == hftp::Completed;
         return true;
     }
@@ -86,47 +84,45 @@ double MiBPerSecond(double seconds)
 
 int main()
 {
-    try
-    {
+    try {
         const std::string url = corvane::test::ServerUrl("/bytes/" + std::to_string(bodySize));
         using corvane::bench::PlainSeconds;
         using corvane::bench::PlainSettings;
         std::vector<double> engine, whole, tuned, defaults;
         std::uint64_t blocks = 0, reads = 0;
-        for (int i = 0; i < repetitions; ++i)
-        {
+        for (int i = 0; i < repetitions; ++i) {
             engine.push_back(Engine(url, contractBlock, blocks));
             whole.push_back(Engine(url, wholeReads, reads));
             tuned.push_back(PlainSeconds(url, bodySize, PlainSettings::Tuned));
             defaults.push_back(PlainSeconds(url, bodySize, PlainSettings::Defaults));
-            if (engine.back() < 0 || whole.back() < 0 || tuned.back() < 0 || defaults.back() < 0)
-            {
+            if (engine.back() < 0 || whole.back() < 0 || tuned.back() < 0 || defaults.back() < 0) {
                 std::fprintf(stderr, "bench_engine: a transfer did not deliver the whole body\n");
                 return 1;
             }
         }
         const double e = Median(engine), w = Median(whole), t = Median(tuned), d = Median(defaults);
-        corvane::bench::Figure("engine-vs-tuned", w / t, corvane::bench::Better::Lower,
-                               "256 MiB through Service::Perform in libcurl's whole reads (%.0f MiB/s, %.3f s, "
-                               "%llu reads) / plain curl_easy_perform with a 512 KiB buffer (%.0f MiB/s, %.3f s), "
-                               "time ratio",
-                               MiBPerSecond(w), w, static_cast<unsigned long long>(reads), MiBPerSecond(t), t);
-        corvane::bench::Figure("engine-4096-vs-tuned", e / t, corvane::bench::Better::Lower,
-                               "256 MiB through Service::Perform in 4096-byte blocks (%.0f MiB/s, %.3f s, %llu "
-                               "blocks) / the same plain curl_easy_perform, time ratio",
-                               MiBPerSecond(e), e, static_cast<unsigned long long>(blocks));
+        corvane::bench::Figure(
+            "engine-vs-tuned", w / t, corvane::bench::Better::Lower,
+            "256 MiB through Service::Perform in libcurl's whole reads (%.0f MiB/s, %.3f s, "
+            "%llu reads) / plain curl_easy_perform with a 512 KiB buffer (%.0f MiB/s, %.3f s), "
+            "time ratio",
+            MiBPerSecond(w), w, static_cast<unsigned long long>(reads), MiBPerSecond(t), t);
+        corvane::bench::Figure(
+            "engine-4096-vs-tuned", e / t, corvane::bench::Better::Lower,
+            "256 MiB through Service::Perform in 4096-byte blocks (%.0f MiB/s, %.3f s, %llu "
+            "blocks) / the same plain curl_easy_perform, time ratio",
+            MiBPerSecond(e), e, static_cast<unsigned long long>(blocks));
         corvane::bench::Figure("data-event-cost", (e - w) / static_cast<double>(blocks - reads) * 1e6,
                                corvane::bench::Better::Lower,
                                "microseconds one more data event costs: the time 4096-byte blocks add to "
                                "whole reads, per extra event");
-        corvane::bench::Figure("engine-vs-plain", w / d, corvane::bench::Better::Lower,
-                               "256 MiB through Service::Perform in whole reads / plain curl_easy_perform with "
-                               "libcurl's defaults (%.0f MiB/s, %.3f s), time ratio",
-                               MiBPerSecond(d), d);
+        corvane::bench::Figure(
+            "engine-vs-plain", w / d, corvane::bench::Better::Lower,
+            "256 MiB through Service::Perform in whole reads / plain curl_easy_perform with "
+            "libcurl's defaults (%.0f MiB/s, %.3f s), time ratio",
+            MiBPerSecond(d), d);
         return 0;
-    }
-    catch (const std::exception& error)
-    {
+    } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_engine: %s\n", error.what());
         return 1;
     }

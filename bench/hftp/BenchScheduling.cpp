@@ -62,8 +62,7 @@ public:
     bool OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus* status) override
     {
         const int code = status->GetEventCode();
-        if (code == hftp::DataReceived)
-        {
+        if (code == hftp::DataReceived) {
             bytes += data->GetSize();
             return true;
         }
@@ -154,10 +153,10 @@ double ManyPooled(const std::string& url, bool cold)
     hftp::ServiceFactory factory;
     std::vector<ObserverPtr> observers;
     std::vector<boost::shared_ptr<hftp::IService>> services;
-    for (int i = 0; i < smallCount; ++i)
-    {
+    for (int i = 0; i < smallCount; ++i) {
         observers.push_back(boost::make_shared<CountingObserver>());
-        services.push_back(factory.CreatePooledService(Wide(url), observers.back(), nullptr, L"", L"", 0, {}));
+        services.push_back(
+            factory.CreatePooledService(Wide(url), observers.back(), nullptr, L"", L"", 0, {}));
     }
     for (const ObserverPtr& observer : observers)
         Check(observer->WaitForEnd(smallSize), "a pooled service");
@@ -173,8 +172,7 @@ double ManyPolled(const std::string& url)
     const Clock::time_point start = Clock::now();
     CURLM* multi = curl_multi_init();
     std::vector<CURL*> handles;
-    for (int i = 0; i < smallCount; ++i)
-    {
+    for (int i = 0; i < smallCount; ++i) {
         CURL* easy = curl_easy_init();
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &corvane::bench::DiscardBody);
@@ -183,8 +181,7 @@ double ManyPolled(const std::string& url)
     }
     int running = smallCount;
     int completed = 0;
-    while (running > 0)
-    {
+    while (running > 0) {
         curl_multi_perform(multi, &running);
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &queued))
@@ -192,8 +189,7 @@ double ManyPolled(const std::string& url)
         if (running > 0)
             curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
-    for (CURL* easy : handles)
-    {
+    for (CURL* easy : handles) {
         curl_multi_remove_handle(multi, easy);
         curl_easy_cleanup(easy);
     }
@@ -215,7 +211,8 @@ double ProcessCpuSeconds()
 #else
     rusage usage = {};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 #endif
 }
 
@@ -223,8 +220,7 @@ void CompareLarge()
 {
     const std::string url = corvane::test::ServerUrl("/bytes/" + std::to_string(largeSize));
     std::vector<double> pooled, pooledBlocks, loner, tuned, defaults;
-    for (int i = 0; i < largeRepetitions; ++i)
-    {
+    for (int i = 0; i < largeRepetitions; ++i) {
         pooled.push_back(Pooled(url));
         pooledBlocks.push_back(Pooled(url, contractBlock));
         loner.push_back(Loner(url));
@@ -239,16 +235,20 @@ void CompareLarge()
     using corvane::bench::Figure;
     Figure("pooled-vs-tuned", p / t, Better::Lower,
            "256 MiB pooled (%.2f s, %.0f MiB/s) / plain curl_easy_perform with a 512 KiB buffer (%.2f s, "
-           "%.0f MiB/s), time ratio", p, mib / p, t, mib / t);
+           "%.0f MiB/s), time ratio",
+           p, mib / p, t, mib / t);
     Figure("pooled-4096-vs-tuned", b / t, Better::Lower,
-           "256 MiB pooled in 4096-byte blocks (%.2f s, %.0f MiB/s) / the same plain curl_easy_perform, time ratio",
+           "256 MiB pooled in 4096-byte blocks (%.2f s, %.0f MiB/s) / the same plain curl_easy_perform, time "
+           "ratio",
            b, mib / b);
-    Figure("loner-vs-tuned", l / t, Better::Lower,
-           "256 MiB as a loner (%.2f s, %.0f MiB/s) / plain curl_easy_perform with a 512 KiB buffer, time ratio", l,
-           mib / l);
-    Figure("pooled-vs-plain", p / d, Better::Lower,
-           "256 MiB pooled / plain curl_easy_perform with libcurl's defaults (%.2f s, %.0f MiB/s), time ratio", d,
-           mib / d);
+    Figure(
+        "loner-vs-tuned", l / t, Better::Lower,
+        "256 MiB as a loner (%.2f s, %.0f MiB/s) / plain curl_easy_perform with a 512 KiB buffer, time ratio",
+        l, mib / l);
+    Figure(
+        "pooled-vs-plain", p / d, Better::Lower,
+        "256 MiB pooled / plain curl_easy_perform with libcurl's defaults (%.2f s, %.0f MiB/s), time ratio",
+        d, mib / d);
     Figure("loner-vs-plain", l / d, Better::Lower,
            "256 MiB as a loner / plain curl_easy_perform with libcurl's defaults, time ratio");
     Figure("pooled-vs-loner", p / l, Better::Lower, "256 MiB pooled / as a loner, time ratio");
@@ -259,8 +259,7 @@ void CompareMany()
     const std::string url = corvane::test::ServerUrl("/bytes/" + std::to_string(smallSize));
     hftp::TearDownProcessObjects();
     std::vector<double> cold, warm, polled;
-    for (int i = 0; i < smallRepetitions; ++i)
-    {
+    for (int i = 0; i < smallRepetitions; ++i) {
         cold.push_back(ManyPooled(url, true));
         polled.push_back(ManyPolled(url));
     }
@@ -271,14 +270,16 @@ void CompareMany()
     const double c = Median(cold), w = Median(warm), r = Median(polled);
     using corvane::bench::Better;
     using corvane::bench::Figure;
-    Figure("many-pooled-cold-vs-polled", c / r, Better::Lower,
-           "200 x 64 KiB at once, pooled with the pool made for the round and torn down after it (%.3f s) / one "
-           "thread with curl_multi_poll (%.3f s), time ratio",
-           c, r);
-    Figure("many-pooled-warm-vs-polled", w / r, Better::Lower,
-           "200 x 64 KiB at once, pooled with the pool kept from an earlier round (%.3f s) / curl_multi_poll, "
-           "time ratio",
-           w);
+    Figure(
+        "many-pooled-cold-vs-polled", c / r, Better::Lower,
+        "200 x 64 KiB at once, pooled with the pool made for the round and torn down after it (%.3f s) / one "
+        "thread with curl_multi_poll (%.3f s), time ratio",
+        c, r);
+    Figure(
+        "many-pooled-warm-vs-polled", w / r, Better::Lower,
+        "200 x 64 KiB at once, pooled with the pool kept from an earlier round (%.3f s) / curl_multi_poll, "
+        "time ratio",
+        w);
 }
 
 void MeasureIdleManager()
@@ -305,8 +306,7 @@ void MeasureIdleManager()
 // With arguments, only the parts named: large, many, idle.
 int main(int argc, char** argv)
 {
-    try
-    {
+    try {
         const std::vector<std::string> chosen(argv + 1, argv + argc);
         const auto run = [&](const char* name, void (*part)()) {
             if (chosen.empty() || std::find(chosen.begin(), chosen.end(), name) != chosen.end())
@@ -316,9 +316,7 @@ int main(int argc, char** argv)
         run("many", &CompareMany);
         run("idle", &MeasureIdleManager);
         return 0;
-    }
-    catch (const std::exception& error)
-    {
+    } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_scheduling: %s\n", error.what());
         return 1;
     }

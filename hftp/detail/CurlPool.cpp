@@ -27,16 +27,34 @@ class CurlPool::ShareLock : private boost::noncopyable
 {
 public:
 #ifdef _WIN32
-    ShareLock() { InitializeCriticalSection(&section); }
-    ~ShareLock() { DeleteCriticalSection(&section); }
-    void Enter() { EnterCriticalSection(&section); }
-    void Leave() { LeaveCriticalSection(&section); }
+    ShareLock()
+    {
+        InitializeCriticalSection(&section);
+    }
+    ~ShareLock()
+    {
+        DeleteCriticalSection(&section);
+    }
+    void Enter()
+    {
+        EnterCriticalSection(&section);
+    }
+    void Leave()
+    {
+        LeaveCriticalSection(&section);
+    }
 
 private:
     CRITICAL_SECTION section;
 #else
-    void Enter() { mutex.lock(); }
-    void Leave() { mutex.unlock(); }
+    void Enter()
+    {
+        mutex.lock();
+    }
+    void Leave()
+    {
+        mutex.unlock();
+    }
 
 private:
     std::recursive_mutex mutex;
@@ -44,9 +62,7 @@ private:
 };
 
 CurlPool::CurlPool(boost::function<void()> scheduleStep, int longestWait)
-    : multi(curl_multi_init())
-    , scheduleStep(std::move(scheduleStep))
-    , longestWait(longestWait)
+    : multi(curl_multi_init()), scheduleStep(std::move(scheduleStep)), longestWait(longestWait)
 {
     if (!multi)
         throw std::runtime_error("The curl pool could not create its multi handle");
@@ -105,8 +121,7 @@ void CurlPool::Perform()
     Settle();
     if (result == CURLM_CALL_MULTI_PERFORM)
         return;
-    if (result != CURLM_OK)
-    {
+    if (result != CURLM_OK) {
         FailAll();
         return;
     }
@@ -115,13 +130,11 @@ void CurlPool::Perform()
 
 void CurlPool::Step()
 {
-    if (handles.empty())
-    {
+    if (handles.empty()) {
         driving = false;
         return;
     }
-    if (PoolWakeup::BeginWait(multi.get(), ticket))
-    {
+    if (PoolWakeup::BeginWait(multi.get(), ticket)) {
         const CURLMcode waited = curl_multi_poll(multi.get(), nullptr, 0, longestWait, nullptr);
         PoolWakeup::EndWait();
         if (waited != CURLM_OK)
@@ -134,14 +147,12 @@ void CurlPool::Step()
 void CurlPool::Join(void* handle)
 {
     CURL* const easy = static_cast<CURL*>(handle);
-    if (!easy)
-    {
+    if (!easy) {
         Refuse(handle);
         return;
     }
     curl_easy_setopt(easy, CURLOPT_SHARE, share.get());
-    if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK)
-    {
+    if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK) {
         Refuse(handle);
         return;
     }
@@ -190,8 +201,7 @@ void CurlPool::Settle()
 void CurlPool::ReadMessages()
 {
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued))
-    {
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
         void* const handle = message->easy_handle;
         const CURLcode result = message->data.result;
         const std::map<void*, Entry>::const_iterator found = handles.find(handle);
@@ -208,8 +218,7 @@ void CurlPool::FailAll()
 {
     std::map<void*, Entry> failed;
     failed.swap(handles);
-    for (const std::pair<void* const, Entry>& entry : failed)
-    {
+    for (const std::pair<void* const, Entry>& entry : failed) {
         if (entry.second.added)
             Leave(entry.first);
         entry.second.pooled->OnCompleted(Unrunnable);
@@ -229,13 +238,10 @@ void CurlPool::ScheduleStep()
     if (handles.empty() || !scheduleStep)
         return;
     ticket = PoolWakeup::Ticket();
-    try
-    {
+    try {
         scheduleStep();
         driving = true;
-    }
-    catch (const std::exception&)
-    {
+    } catch (const std::exception&) {
         // No room for the job: the next registration starts the steps again.
     }
 }

@@ -106,12 +106,9 @@ std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void
 {
     Service& target = *static_cast<Service*>(service);
     // An exception must not travel through libcurl: a throwing observer stops the transfer.
-    try
-    {
+    try {
         return target.ReceiveHeader(data, size * count);
-    }
-    catch (...)
-    {
+    } catch (...) {
         return target.Fail();
     }
 }
@@ -126,8 +123,7 @@ std::size_t Service::ReceiveHeader(const char* data, std::size_t size)
         return size;
     const std::string& line = *lastHeader;
     int status = 0;
-    if (kind == HeadLine::Status)
-    {
+    if (kind == HeadLine::Status) {
         status = ReadStatus(line);
         httpStatus = status;
         redirectNamed = false;
@@ -136,14 +132,12 @@ std::size_t Service::ReceiveHeader(const char* data, std::size_t size)
         return Stop();
     if (!requestMode && !AcceptStatus(status))
         return 0;
-    if (kind == HeadLine::End && !requestMode && !IsResourceOrOnTheWay())
-    {
+    if (kind == HeadLine::End && !requestMode && !IsResourceOrOnTheWay()) {
         finished = true;
         Notify(OtherError, boost::none);
         return 0;
     }
-    if (IsFollowedRedirect())
-    {
+    if (IsFollowedRedirect()) {
         NoteLocation(line);
         return size;
     }
@@ -151,8 +145,7 @@ std::size_t Service::ReceiveHeader(const char* data, std::size_t size)
     if (IsProxyChallenge(httpStatus))
         return size;
     // Stopped with libcurl's write error, which the completion reports as TransferBroken.
-    if (IsUndeliverable(line))
-    {
+    if (IsUndeliverable(line)) {
         responseBroken = true;
         finished = true;
         return 0;
@@ -171,13 +164,11 @@ std::size_t Service::ReceiveHeader(const char* data, std::size_t size)
 // head without an error, so the head is complete only once its blank line has come.
 Service::HeadLine Service::TrackHead(const std::string& line)
 {
-    if (!headOpen && line.compare(0, StatusMark.size(), StatusMark) == 0)
-    {
+    if (!headOpen && line.compare(0, StatusMark.size(), StatusMark) == 0) {
         headOpen = true;
         return HeadLine::Status;
     }
-    if (headOpen && IsBlankLine(line))
-    {
+    if (headOpen && IsBlankLine(line)) {
         headOpen = false;
         return HeadLine::End;
     }
@@ -273,8 +264,7 @@ bool Service::ReadTotalSize(const std::string& line)
     if (!value)
         return false;
     std::size_t start = 0;
-    if (partialContent)
-    {
+    if (partialContent) {
         start = value->find('/');
         if (start == std::string::npos)
             return false;

@@ -52,8 +52,7 @@ LonerService::LonerService(const std::string& url, boost::shared_ptr<IObserver> 
 // transfer.
 LonerService::~LonerService()
 {
-    if (service->IsWorkerThread())
-    {
+    if (service->IsWorkerThread()) {
         service->Call(boost::mem_fn(&Service::Release));
         return;
     }

@@ -33,24 +33,22 @@ class LonerService : public IService, private boost::noncopyable
 public:
     // Byte body and text body: a POST, or a GET when the body is empty.
     LonerService(const std::string& url, const std::vector<unsigned char>& body,
-                 boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
-                 const std::string& user, const std::string& password, int timeout);
-    LonerService(const std::string& url, const std::string& body,
-                 boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
-                 const std::string& user, const std::string& password, int timeout);
+                 boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy, const std::string& user,
+                 const std::string& password, int timeout);
+    LonerService(const std::string& url, const std::string& body, boost::shared_ptr<IObserver> observer,
+                 const ProxyInfo& proxy, const std::string& user, const std::string& password, int timeout);
     // Range: bytes first to last inclusive, -1 for a bound left out; 0 and 0 ask for the size.
     LonerService(const std::string& url, std::int64_t first, std::int64_t last,
-                 boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
-                 const std::string& user, const std::string& password, int timeout);
+                 boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy, const std::string& user,
+                 const std::string& password, int timeout);
     // Request: HTTP errors are facts, not failures; no redirects; hard timeouts.
     LonerService(bool noBody, const std::string& url, boost::shared_ptr<IObserver> observer,
-                 const ProxyInfo& proxy, const std::string& user, const std::string& password,
-                 int timeout, const std::string& body, const std::vector<std::string>& headers);
+                 const ProxyInfo& proxy, const std::string& user, const std::string& password, int timeout,
+                 const std::string& body, const std::vector<std::string>& headers);
     // Plain: a GET with extra request header lines; `originHeaders` only to the address's origin.
-    LonerService(const std::string& url, boost::shared_ptr<IObserver> observer,
-                 const ProxyInfo& proxy, const std::string& user, const std::string& password,
-                 int timeout, const std::vector<std::string>& headers,
-                 const std::vector<std::string>& originHeaders = {});
+    LonerService(const std::string& url, boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
+                 const std::string& user, const std::string& password, int timeout,
+                 const std::vector<std::string>& headers, const std::vector<std::string>& originHeaders = {});
     ~LonerService() override;
 
     // Returns once the transfer has ended; at once when called from the service's own

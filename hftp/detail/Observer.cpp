@@ -11,8 +11,7 @@
 namespace hftp {
 namespace detail {
 
-Observer::Observer(int requestId, const ResponseCallback& callback)
-    : callback(callback), requestId(requestId)
+Observer::Observer(int requestId, const ResponseCallback& callback) : callback(callback), requestId(requestId)
 {
 }
 
@@ -26,8 +25,7 @@ Observer::~Observer()
 bool Observer::OnEvent(IDataAccessor* data, IDownloadStatus* status)
 {
     const int code = status->GetEventCode();
-    if (code == DataReceived)
-    {
+    if (code == DataReceived) {
         response.insert(response.end(), data->GetData(), data->GetData() + data->GetSize());
         return true;
     }
@@ -64,9 +62,9 @@ void Observer::Finish(int code, const IDownloadStatus& status)
         ended = true;
         owned = std::move(service);
     }
-    const std::string text = code == Completed ? std::string(response.begin(), response.end()) : std::string();
-    if (code == Cancelled || status.GetCurlCode())
-    {
+    const std::string text =
+        code == Completed ? std::string(response.begin(), response.end()) : std::string();
+    if (code == Cancelled || status.GetCurlCode()) {
         callback(requestId, code, text);
         return;
     }

@@ -32,7 +32,8 @@ public:
     // CRYPT_E_REVOKED, CERT_E_UNTRUSTEDROOT, CERT_E_EXPIRED, CERT_E_CN_NO_MATCH; otherwise 0.
     // Revocation lists are fetched through `proxy` (none when its host is empty), as the
     // transfer's own requests go.
-    static Verdict Check(CURL* handle, bool tls, const std::string& host, const ProxyInfo& proxy, long& problem);
+    static Verdict Check(CURL* handle, bool tls, const std::string& host, const ProxyInfo& proxy,
+                         long& problem);
 };
 
 } // namespace detail

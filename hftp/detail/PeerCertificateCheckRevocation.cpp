@@ -78,8 +78,8 @@ std::string Fetch(const std::string& url, DWORD end, const ProxyInfo& proxy)
     curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &Collect);
     curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, static_cast<void*>(&body));
     long status = 0;
-    if (curl_easy_perform(easy.get()) != CURLE_OK
-        || curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200)
+    if (curl_easy_perform(easy.get()) != CURLE_OK ||
+        curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200)
         return std::string();
     return body;
 }
@@ -89,11 +89,10 @@ bool Lists(const std::string& list, const CERT_CONTEXT* certificate, const CERT_
 {
     const std::unique_ptr<const CRL_CONTEXT, ListRelease> decoded(CertCreateCRLContext(
         X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(list.data()), static_cast<DWORD>(list.size())));
-    if (!decoded
-        || !CryptVerifyCertificateSignatureEx(0, X509_ASN_ENCODING, CRYPT_VERIFY_CERT_SIGN_SUBJECT_CRL,
-                                              const_cast<CRL_CONTEXT*>(decoded.get()),
-                                              CRYPT_VERIFY_CERT_SIGN_ISSUER_CERT,
-                                              const_cast<CERT_CONTEXT*>(issuer), 0, nullptr))
+    if (!decoded ||
+        !CryptVerifyCertificateSignatureEx(
+            0, X509_ASN_ENCODING, CRYPT_VERIFY_CERT_SIGN_SUBJECT_CRL, const_cast<CRL_CONTEXT*>(decoded.get()),
+            CRYPT_VERIFY_CERT_SIGN_ISSUER_CERT, const_cast<CERT_CONTEXT*>(issuer), 0, nullptr))
         return false;
     CRL_ENTRY* entry = nullptr;
     return CertFindCertificateInCRL(certificate, decoded.get(), 0, nullptr, &entry) && entry;
@@ -103,21 +102,21 @@ bool Lists(const std::string& list, const CERT_CONTEXT* certificate, const CERT_
 bool Listed(const CERT_CONTEXT* certificate, const CERT_CONTEXT* issuer, DWORD end, const ProxyInfo& proxy)
 {
     const CERT_INFO* info = certificate->pCertInfo;
-    const CERT_EXTENSION* extension = CertFindExtension(szOID_CRL_DIST_POINTS, info->cExtension, info->rgExtension);
+    const CERT_EXTENSION* extension =
+        CertFindExtension(szOID_CRL_DIST_POINTS, info->cExtension, info->rgExtension);
     void* decoded = nullptr;
     DWORD size = 0;
-    if (!extension
-        || !CryptDecodeObjectEx(X509_ASN_ENCODING, X509_CRL_DIST_POINTS, extension->Value.pbData,
-                                extension->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &decoded, &size))
+    if (!extension ||
+        !CryptDecodeObjectEx(X509_ASN_ENCODING, X509_CRL_DIST_POINTS, extension->Value.pbData,
+                             extension->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &decoded, &size))
         return false;
-    const std::unique_ptr<CRL_DIST_POINTS_INFO, LocalRelease> points(static_cast<CRL_DIST_POINTS_INFO*>(decoded));
-    for (DWORD i = 0; i < points->cDistPoint; ++i)
-    {
+    const std::unique_ptr<CRL_DIST_POINTS_INFO, LocalRelease> points(
+        static_cast<CRL_DIST_POINTS_INFO*>(decoded));
+    for (DWORD i = 0; i < points->cDistPoint; ++i) {
         const CRL_DIST_POINT_NAME& name = points->rgDistPoint[i].DistPointName;
         if (name.dwDistPointNameChoice != CRL_DIST_POINT_FULL_NAME)
             continue;
-        for (DWORD j = 0; j < name.FullName.cAltEntry; ++j)
-        {
+        for (DWORD j = 0; j < name.FullName.cAltEntry; ++j) {
             const std::string url = HttpAddress(name.FullName.rgAltEntry[j]);
             if (!url.empty() && Lists(Fetch(url, end, proxy), certificate, issuer))
                 return true;
@@ -132,8 +131,7 @@ bool PeerCertificateCheckRevocation::Revoked(const CERT_CHAIN_CONTEXT* chain, lo
                                              const ProxyInfo& proxy)
 {
     const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
-    for (DWORD i = 0; i < chain->cChain; ++i)
-    {
+    for (DWORD i = 0; i < chain->cChain; ++i) {
         const CERT_SIMPLE_CHAIN& path = *chain->rgpChain[i];
         for (DWORD j = 0; j + 1 < path.cElement; ++j)
             if (Listed(path.rgpElement[j]->pCertContext, path.rgpElement[j + 1]->pCertContext, end, proxy))

@@ -55,8 +55,7 @@ bool FindExtension(const CERT_CONTEXT* certificate, const char* oid, LPCSTR type
 std::string LowerAscii(const wchar_t* text)
 {
     std::string narrow;
-    for (; text && *text; ++text)
-    {
+    for (; text && *text; ++text) {
         if (*text > 0x7F)
             return std::string();
         const char c = static_cast<char>(*text);
@@ -94,8 +93,8 @@ bool NameMatches(const std::string& host, std::string pattern)
         return pattern.find('*') == std::string::npos && pattern == host;
     const std::string base = pattern.substr(1);
     const std::size_t dot = host.find('.');
-    return base.find('*') == std::string::npos && base.find('.', 1) != std::string::npos && dot != 0
-        && dot != std::string::npos && host.compare(dot, std::string::npos, base) == 0;
+    return base.find('*') == std::string::npos && base.find('.', 1) != std::string::npos && dot != 0 &&
+           dot != std::string::npos && host.compare(dot, std::string::npos, base) == 0;
 }
 
 bool AddressMatches(const std::string& address, const CRYPT_DATA_BLOB& entry)
@@ -112,14 +111,13 @@ bool NamesHost(const CERT_CONTEXT* leaf, const std::string& host, const std::str
     const CERT_ALT_NAME_INFO* names = static_cast<const CERT_ALT_NAME_INFO*>(decoded.get());
     if (!names)
         return false;
-    for (DWORD i = 0; i < names->cAltEntry; ++i)
-    {
+    for (DWORD i = 0; i < names->cAltEntry; ++i) {
         const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];
-        if (!address.empty() && entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS
-            && AddressMatches(address, entry.IPAddress))
+        if (!address.empty() && entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS &&
+            AddressMatches(address, entry.IPAddress))
             return true;
-        if (address.empty() && entry.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME
-            && NameMatches(host, LowerAscii(entry.pwszDNSName)))
+        if (address.empty() && entry.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME &&
+            NameMatches(host, LowerAscii(entry.pwszDNSName)))
             return true;
     }
     return false;
@@ -145,7 +143,8 @@ DWORD RsaKeyBits(const CRYPT_BIT_BLOB& key)
     const Decoded blob(decoded);
     if (size < sizeof(PUBLICKEYSTRUC) + sizeof(RSAPUBKEY))
         return 0;
-    return reinterpret_cast<const RSAPUBKEY*>(static_cast<const char*>(decoded) + sizeof(PUBLICKEYSTRUC))->bitlen;
+    return reinterpret_cast<const RSAPUBKEY*>(static_cast<const char*>(decoded) + sizeof(PUBLICKEYSTRUC))
+        ->bitlen;
 }
 
 bool IsStrongKey(const CERT_CONTEXT* certificate)
@@ -172,8 +171,7 @@ bool AllowsServerUse(const CERT_CONTEXT* certificate)
     const CERT_ENHKEY_USAGE* usage = static_cast<const CERT_ENHKEY_USAGE*>(decoded.get());
     if (!usage)
         return false;
-    for (DWORD i = 0; i < usage->cUsageIdentifier; ++i)
-    {
+    for (DWORD i = 0; i < usage->cUsageIdentifier; ++i) {
         const char* oid = usage->rgpszUsageIdentifier[i];
         if (std::strcmp(oid, szOID_PKIX_KP_SERVER_AUTH) == 0 || std::strcmp(oid, AnyExtendedKeyUsage) == 0)
             return true;
@@ -197,8 +195,7 @@ bool InAddressSubtree(const std::string& address, const CRYPT_DATA_BLOB& subtree
 {
     if (subtree.cbData != 2 * address.size())
         return false;
-    for (std::size_t i = 0; i < address.size(); ++i)
-    {
+    for (std::size_t i = 0; i < address.size(); ++i) {
         const unsigned char mask = subtree.pbData[address.size() + i];
         if ((static_cast<unsigned char>(address[i]) & mask) != (subtree.pbData[i] & mask))
             return false;
@@ -223,19 +220,18 @@ bool InSubtree(const CERT_ALT_NAME_ENTRY& base, const std::string& host, const s
 
 // The host lies in one of the permitted subtrees of its kind, if there are any, and in none of
 // the excluded ones.
-bool ConstraintsAdmit(const CERT_CONTEXT* authority, const std::string& host,
-                      const std::string& address)
+bool ConstraintsAdmit(const CERT_CONTEXT* authority, const std::string& host, const std::string& address)
 {
     Decoded decoded;
     if (!FindExtension(authority, szOID_NAME_CONSTRAINTS, X509_NAME_CONSTRAINTS, decoded))
         return true;
-    const CERT_NAME_CONSTRAINTS_INFO* constraints = static_cast<const CERT_NAME_CONSTRAINTS_INFO*>(decoded.get());
+    const CERT_NAME_CONSTRAINTS_INFO* constraints =
+        static_cast<const CERT_NAME_CONSTRAINTS_INFO*>(decoded.get());
     if (!constraints)
         return false;
     bool permittedOfKind = false;
     bool permitted = false;
-    for (DWORD i = 0; i < constraints->cPermittedSubtree; ++i)
-    {
+    for (DWORD i = 0; i < constraints->cPermittedSubtree; ++i) {
         const CERT_ALT_NAME_ENTRY& base = constraints->rgPermittedSubtree[i].Base;
         if (!OfKind(base, address))
             continue;
@@ -244,8 +240,7 @@ bool ConstraintsAdmit(const CERT_CONTEXT* authority, const std::string& host,
     }
     if (permittedOfKind && !permitted)
         return false;
-    for (DWORD i = 0; i < constraints->cExcludedSubtree; ++i)
-    {
+    for (DWORD i = 0; i < constraints->cExcludedSubtree; ++i) {
         const CERT_ALT_NAME_ENTRY& base = constraints->rgExcludedSubtree[i].Base;
         if (OfKind(base, address) && InSubtree(base, host, address))
             return false;
@@ -268,8 +263,7 @@ bool PeerCertificateCheckRules::Admit(const CERT_CHAIN_CONTEXT* chain, const std
         return false;
     const CERT_SIMPLE_CHAIN& path = *chain->rgpChain[0];
     const std::string address = AddressOf(host);
-    for (DWORD i = 0; i < path.cElement; ++i)
-    {
+    for (DWORD i = 0; i < path.cElement; ++i) {
         const CERT_CONTEXT* certificate = path.rgpElement[i]->pCertContext;
         // The last one is the trusted root, whose own signature and key the system vouches for.
         const bool root = i + 1 == path.cElement;

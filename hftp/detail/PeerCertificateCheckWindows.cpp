@@ -2,12 +2,12 @@
 
 #define SECURITY_WIN32
 #include <windows.h>
-#include <wincrypt.h>
-#include <security.h>
 #include <schannel.h>
+#include <security.h>
+#include <wincrypt.h>
 
-#include "hftp/detail/PeerCertificateCheckRules.h"
 #include "hftp/detail/PeerCertificateCheckRevocation.h"
+#include "hftp/detail/PeerCertificateCheckRules.h"
 
 #include <memory>
 #include <string>
@@ -22,7 +22,8 @@ namespace {
 const long RevocationMilliseconds = 5000;
 // The system fetches nothing: the lists are fetched by PeerCertificateCheckRevocation, within
 // its bound. What the system knows by itself still counts.
-const DWORD RevocationFromCache = CERT_CHAIN_REVOCATION_CHECK_CACHE_ONLY | CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL;
+const DWORD RevocationFromCache =
+    CERT_CHAIN_REVOCATION_CHECK_CACHE_ONLY | CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL;
 // Revocation is checked on a best-effort basis: a status that cannot be learnt passes.
 const DWORD RevocationUnknown = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
 
@@ -83,8 +84,8 @@ ChainPtr BuildChain(const CERT_CONTEXT* certificate)
     para.RequestedUsage.Usage.rgpszUsageIdentifier = usage;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
     if (!CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore, &para,
-                                 CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT | RevocationFromCache, nullptr,
-                                 &chain))
+                                 CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT | RevocationFromCache,
+                                 nullptr, &chain))
         return nullptr;
     return ChainPtr(chain);
 }

@@ -65,15 +65,12 @@ PooledService::PooledService(const std::string& url, boost::shared_ptr<IObserver
 // wait for: the empty active object leaves the worker without holding up the caller.
 PooledService::~PooledService()
 {
-    try
-    {
-        if (service->IsWorkerThread())
-        {
+    try {
+        if (service->IsWorkerThread()) {
             ReleaseOnWorker();
             return;
         }
-        if (ended->load())
-        {
+        if (ended->load()) {
             PostToSharedWorker([shell = std::move(service)] {});
             return;
         }
@@ -81,9 +78,7 @@ PooledService::~PooledService()
             pool.RemoveHandle(this, handle);
             service.reset();
         });
-    }
-    catch (const std::exception&)
-    {
+    } catch (const std::exception&) {
         // Only an allocation can fail here; libcurl then drops the handle from the pool's
         // multi handle itself when the service is destroyed.
     }

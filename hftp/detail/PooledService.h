@@ -13,8 +13,8 @@
 #include <boost/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
-#include <memory>
 #include <curl/curl.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,29 +31,28 @@ class PooledService : public IPooled, public IService, private boost::noncopyabl
 public:
     // Byte body and text body: a POST, or a GET when the body is empty.
     PooledService(const std::string& url, const std::vector<unsigned char>& body,
-                  boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
-                  const std::string& user, const std::string& password, int timeout);
-    PooledService(const std::string& url, const std::string& body,
-                  boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
-                  const std::string& user, const std::string& password, int timeout);
+                  boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy, const std::string& user,
+                  const std::string& password, int timeout);
+    PooledService(const std::string& url, const std::string& body, boost::shared_ptr<IObserver> observer,
+                  const ProxyInfo& proxy, const std::string& user, const std::string& password, int timeout);
     // Range: bytes first to last inclusive, -1 for a bound left out; 0 and 0 ask for the size.
     PooledService(const std::string& url, std::int64_t first, std::int64_t last,
-                  boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
-                  const std::string& user, const std::string& password, int timeout);
+                  boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy, const std::string& user,
+                  const std::string& password, int timeout);
     // Request: HTTP errors are facts, not failures; no redirects; hard timeouts.
     PooledService(bool noBody, const std::string& url, boost::shared_ptr<IObserver> observer,
-                  const ProxyInfo& proxy, const std::string& user, const std::string& password,
-                  int timeout, const std::string& body, const std::vector<std::string>& headers);
+                  const ProxyInfo& proxy, const std::string& user, const std::string& password, int timeout,
+                  const std::string& body, const std::vector<std::string>& headers);
     // Plain: a GET with extra request header lines; `originHeaders` only to the address's origin.
-    PooledService(const std::string& url, boost::shared_ptr<IObserver> observer,
-                  const ProxyInfo& proxy, const std::string& user, const std::string& password,
-                  int timeout, const std::vector<std::string>& headers,
+    PooledService(const std::string& url, boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
+                  const std::string& user, const std::string& password, int timeout,
+                  const std::vector<std::string>& headers,
                   const std::vector<std::string>& originHeaders = {});
     // Post: a POST of `body`, also an empty one, with extra request header lines.
-    PooledService(const std::string& url, boost::shared_ptr<IObserver> observer,
-                  const ProxyInfo& proxy, const std::string& user, const std::string& password,
-                  int timeout, const std::vector<std::string>& headers,
-                  const std::vector<std::string>& originHeaders, const std::string& body);
+    PooledService(const std::string& url, boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
+                  const std::string& user, const std::string& password, int timeout,
+                  const std::vector<std::string>& headers, const std::vector<std::string>& originHeaders,
+                  const std::string& body);
     ~PooledService() override;
 
     // From the pool, on the shared worker: queues the terminal event behind the pool's step.

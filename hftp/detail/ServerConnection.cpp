@@ -75,9 +75,10 @@ private:
     // Ended requests leave in bulk, when the list has doubled since the last time.
     void Prune()
     {
-        observers.erase(std::remove_if(observers.begin(), observers.end(),
-                                       [](const boost::weak_ptr<Observer>& observer) { return observer.expired(); }),
-                        observers.end());
+        observers.erase(
+            std::remove_if(observers.begin(), observers.end(),
+                           [](const boost::weak_ptr<Observer>& observer) { return observer.expired(); }),
+            observers.end());
         pruneAt = std::max<std::size_t>(MinimumPrune, 2 * observers.size());
     }
 
@@ -114,8 +115,7 @@ void ServerConnection::SendRequest(int requestId, const std::string& url, const 
                                    ResponseCallback callback)
 {
     const boost::shared_ptr<Observer> observer = boost::make_shared<Observer>(requestId, callback);
-    if (!RunningRequests().Add(observer))
-    {
+    if (!RunningRequests().Add(observer)) {
         callback(requestId, Cancelled, std::string());
         return;
     }

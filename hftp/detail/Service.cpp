@@ -58,8 +58,8 @@ Hop NextHop(CURL* handle)
     Hop hop;
     char* address = nullptr;
     const std::unique_ptr<CURLU, UrlRelease> url(curl_url());
-    if (!url || curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &address) != CURLE_OK || !address
-        || curl_url_set(url.get(), CURLUPART_URL, address, 0) != CURLUE_OK)
+    if (!url || curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &address) != CURLE_OK || !address ||
+        curl_url_set(url.get(), CURLUPART_URL, address, 0) != CURLUE_OK)
         return hop;
     char* scheme = nullptr;
     char* host = nullptr;
@@ -79,23 +79,27 @@ Hop NextHop(CURL* handle)
 
 } // namespace
 
-Service::Service(const std::string& url, boost::shared_ptr<IObserver> observer,
-                 const ProxyInfo& proxy, const std::string& user, const std::string& password,
-                 long timeout, const std::vector<std::string>& headers,
-                 const std::vector<std::string>& originHeaders)
-    : observer(std::move(observer)), proxy(proxy), url(url), user(user), password(password),
-      timeout(timeout)
+Service::Service(const std::string& url, boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
+                 const std::string& user, const std::string& password, long timeout,
+                 const std::vector<std::string>& headers, const std::vector<std::string>& originHeaders)
+    : observer(std::move(observer)), proxy(proxy), url(url), user(user), password(password), timeout(timeout)
 {
     SetHeaders(headers, originHeaders);
     SetupHandle();
 }
 
-Service::Service(const std::string& url, boost::shared_ptr<IObserver> observer,
-                 const ProxyInfo& proxy, const std::string& user, const std::string& password,
-                 long timeout, const std::vector<std::string>& headers,
-                 const std::vector<std::string>& originHeaders, const std::string& body)
-    : observer(std::move(observer)), proxy(proxy), url(url), user(user), password(password),
-      requestBody(body.begin(), body.end()), post(true), timeout(timeout)
+Service::Service(const std::string& url, boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
+                 const std::string& user, const std::string& password, long timeout,
+                 const std::vector<std::string>& headers, const std::vector<std::string>& originHeaders,
+                 const std::string& body)
+    : observer(std::move(observer)),
+      proxy(proxy),
+      url(url),
+      user(user),
+      password(password),
+      requestBody(body.begin(), body.end()),
+      post(true),
+      timeout(timeout)
 {
     // A server that is slow to say "100 Continue" would hold the body back.
     std::vector<std::string> lines = headers;
@@ -104,7 +108,8 @@ Service::Service(const std::string& url, boost::shared_ptr<IObserver> observer,
     SetupHandle();
 }
 
-void Service::SetHeaders(const std::vector<std::string>& headers, const std::vector<std::string>& originHeaders)
+void Service::SetHeaders(const std::vector<std::string>& headers,
+                         const std::vector<std::string>& originHeaders)
 {
     AppendHeaders(headerList, headers);
     if (originHeaders.empty())
@@ -115,38 +120,61 @@ void Service::SetHeaders(const std::vector<std::string>& headers, const std::vec
 }
 
 Service::Service(bool noBody, const std::string& url, boost::shared_ptr<IObserver> observer,
-                 const ProxyInfo& proxy, const std::string& user, const std::string& password,
-                 long timeout, const std::string& body, const std::vector<std::string>& headers)
-    : observer(std::move(observer)), proxy(proxy), url(url), user(user), password(password),
-      requestBody(body.begin(), body.end()), noBody(noBody), requestMode(true), timeout(timeout)
+                 const ProxyInfo& proxy, const std::string& user, const std::string& password, long timeout,
+                 const std::string& body, const std::vector<std::string>& headers)
+    : observer(std::move(observer)),
+      proxy(proxy),
+      url(url),
+      user(user),
+      password(password),
+      requestBody(body.begin(), body.end()),
+      noBody(noBody),
+      requestMode(true),
+      timeout(timeout)
 {
     AppendHeaders(headerList, headers);
     SetupHandle();
 }
 
 Service::Service(const std::string& url, std::int64_t first, std::int64_t last,
-                 boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
-                 const std::string& user, const std::string& password, long timeout)
-    : observer(std::move(observer)), proxy(proxy), url(url), user(user), password(password),
-      firstByte(first), lastByte(last), sizeOnly(first == 0 && last == 0), timeout(timeout)
+                 boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy, const std::string& user,
+                 const std::string& password, long timeout)
+    : observer(std::move(observer)),
+      proxy(proxy),
+      url(url),
+      user(user),
+      password(password),
+      firstByte(first),
+      lastByte(last),
+      sizeOnly(first == 0 && last == 0),
+      timeout(timeout)
 {
     SetupHandle();
 }
 
-Service::Service(const std::string& url, const std::string& body,
-                 boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
-                 const std::string& user, const std::string& password, long timeout)
-    : observer(std::move(observer)), proxy(proxy), url(url), user(user), password(password),
-      requestBody(body.begin(), body.end()), timeout(timeout)
+Service::Service(const std::string& url, const std::string& body, boost::shared_ptr<IObserver> observer,
+                 const ProxyInfo& proxy, const std::string& user, const std::string& password, long timeout)
+    : observer(std::move(observer)),
+      proxy(proxy),
+      url(url),
+      user(user),
+      password(password),
+      requestBody(body.begin(), body.end()),
+      timeout(timeout)
 {
     SetupHandle();
 }
 
 Service::Service(const std::string& url, const std::vector<unsigned char>& body,
-                 boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
-                 const std::string& user, const std::string& password, long timeout)
-    : observer(std::move(observer)), proxy(proxy), url(url), user(user), password(password),
-      requestBody(body.begin(), body.end()), timeout(timeout)
+                 boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy, const std::string& user,
+                 const std::string& password, long timeout)
+    : observer(std::move(observer)),
+      proxy(proxy),
+      url(url),
+      user(user),
+      password(password),
+      requestBody(body.begin(), body.end()),
+      timeout(timeout)
 {
     SetupHandle();
 }
@@ -168,8 +196,7 @@ void Service::Perform()
 
 void Service::Perform(const std::atomic<bool>& cancelled)
 {
-    if (cancelled.load())
-    {
+    if (cancelled.load()) {
         Release();
         return;
     }
@@ -244,24 +271,56 @@ std::size_t Service::Fail()
 
 int Service::MapResultCode(CURLcode result)
 {
-    switch (static_cast<int>(result))
-    {
+    switch (static_cast<int>(result)) {
     case 0:
         return Completed;
     case 42:
         return Cancelled;
     case 23:
         return Stopped;
-    case 7: case 15: case 16: case 19: case 22: case 26: case 28: case 30: case 45:
+    case 7:
+    case 15:
+    case 16:
+    case 19:
+    case 22:
+    case 26:
+    case 28:
+    case 30:
+    case 45:
         return ConnectionFailed;
     case 5:
         return ProxyUnresolved;
-    case 9: case 10: case 11: case 12: case 13: case 46: case 58: case 59: case 60: case 67:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 46:
+    case 58:
+    case 59:
+    case 60:
+    case 67:
         return AccessDenied;
-    case 1: case 3: case 4: case 6: case 24: case 34: case 62:
+    case 1:
+    case 3:
+    case 4:
+    case 6:
+    case 24:
+    case 34:
+    case 62:
         return InvalidAddress;
-    case 18: case 20: case 29: case 31: case 32: case 33: case 36: case 37: case 47: case 55:
-    case 56: case 65:
+    case 18:
+    case 20:
+    case 29:
+    case 31:
+    case 32:
+    case 33:
+    case 36:
+    case 37:
+    case 47:
+    case 55:
+    case 56:
+    case 65:
         return TransferBroken;
     default:
         // Every other result, also those libcurl may add later, is a failure of its own.
@@ -269,10 +328,10 @@ int Service::MapResultCode(CURLcode result)
     }
 }
 
-void Service::AppendHeaders(std::unique_ptr<curl_slist, ListCleanup>& list, const std::vector<std::string>& lines)
+void Service::AppendHeaders(std::unique_ptr<curl_slist, ListCleanup>& list,
+                            const std::vector<std::string>& lines)
 {
-    for (const std::string& line : lines)
-    {
+    for (const std::string& line : lines) {
         curl_slist* longer = curl_slist_append(list.get(), line.c_str());
         if (!longer)
             throw std::bad_alloc();
@@ -315,8 +374,7 @@ void Service::SetupHandle()
     curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
     SetupCredentials();
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, 0L);
-    if (timeout > 0)
-    {
+    if (timeout > 0) {
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     }
@@ -361,8 +419,7 @@ void Service::SetupHandle()
 // the environment (http_proxy, https_proxy), which no Windows program is set up by.
 void Service::SetupProxy()
 {
-    if (proxy.host.empty())
-    {
+    if (proxy.host.empty()) {
         curl_easy_setopt(handle.get(), CURLOPT_PROXY, "");
         return;
     }
@@ -400,15 +457,13 @@ void Service::SetupRange()
 
 void Service::SetupRequestBody()
 {
-    if (post)
-    {
+    if (post) {
         // libcurl sends a request again by itself when a reused connection turns out closed:
         // a post goes out on a new connection so that its body is never sent twice.
         curl_easy_setopt(handle.get(), CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(handle.get(), CURLOPT_POSTREDIR, 0L);
     }
-    if (requestBody.empty() && post)
-    {
+    if (requestBody.empty() && post) {
         curl_easy_setopt(handle.get(), CURLOPT_POST, 1L);
         curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDS, "");
         curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
@@ -418,8 +473,7 @@ void Service::SetupRequestBody()
         return;
     curl_easy_setopt(handle.get(), CURLOPT_POST, 1L);
     curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDS, requestBody.data());
-    curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(requestBody.size()));
+    curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requestBody.size()));
 }
 
 // A transfer that gives up after a stall also gives up on connecting for as long, unless its
@@ -434,8 +488,7 @@ void Service::SetupRequestMode()
 {
     if (!requestMode)
         return;
-    if (timeout > 0)
-    {
+    if (timeout > 0) {
         curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, timeout);
         curl_easy_setopt(handle.get(), CURLOPT_CONNECTTIMEOUT, timeout);
     }
@@ -458,8 +511,7 @@ bool Service::AcceptRequest()
     if (released)
         return false;
     const Hop hop = NextHop(handle.get());
-    if (secureChain && !hop.secure)
-    {
+    if (secureChain && !hop.secure) {
         insecureRedirect = true;
         finished = true;
         return false;
@@ -468,8 +520,8 @@ bool Service::AcceptRequest()
     ChooseHeaders(hop.origin);
     // Over plain HTTP the only TLS peer there can be is an HTTPS proxy.
     const bool tls = hop.secure || IsTlsProxy();
-    if (PeerCertificateCheck::Check(handle.get(), tls, hop.secure ? hop.host : proxy.host, proxy, peerProblem)
-        != PeerCertificateCheck::Refused)
+    if (PeerCertificateCheck::Check(handle.get(), tls, hop.secure ? hop.host : proxy.host, proxy,
+                                    peerProblem) != PeerCertificateCheck::Refused)
         return true;
     peerRefused = true;
     finished = true;
@@ -479,8 +531,8 @@ bool Service::AcceptRequest()
 // Whether the client speaks TLS with its proxy.
 bool Service::IsTlsProxy() const
 {
-    return !proxy.host.empty()
-        && (proxy.type == CURLPROXY_HTTPS || curl_strnequal(proxy.address.c_str(), "https://", 8));
+    return !proxy.host.empty() &&
+           (proxy.type == CURLPROXY_HTTPS || curl_strnequal(proxy.address.c_str(), "https://", 8));
 }
 
 bool Service::IsProxyChallenge(int status) const
@@ -530,13 +582,10 @@ void Service::Notify(int eventCode, const boost::optional<CURLcode>& curlCode)
 void Service::NotifyCancelled()
 {
     // Runs in the destructor: an observer's exception has nowhere to go from here.
-    try
-    {
+    try {
         DataChunk chunk(nullptr, 0, Cancelled, totalSize, boost::none, boost::none, 0);
         observer->OnEvent(&chunk, &chunk);
-    }
-    catch (...)
-    {
+    } catch (...) {
     }
 }
 

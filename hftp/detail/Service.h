@@ -45,19 +45,18 @@ public:
             const std::string& body);
     // Request: HTTP errors are facts, not failures; no redirects; hard timeouts.
     Service(bool noBody, const std::string& url, boost::shared_ptr<IObserver> observer,
-            const ProxyInfo& proxy, const std::string& user, const std::string& password,
-            long timeout, const std::string& body, const std::vector<std::string>& headers);
+            const ProxyInfo& proxy, const std::string& user, const std::string& password, long timeout,
+            const std::string& body, const std::vector<std::string>& headers);
     // Range: bytes first to last inclusive, a negative bound left out; 0 and 0 ask for the size.
     Service(const std::string& url, std::int64_t first, std::int64_t last,
-            boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
-            const std::string& user, const std::string& password, long timeout);
+            boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy, const std::string& user,
+            const std::string& password, long timeout);
     // Text body and byte body: a POST, or a GET when the body is empty.
     Service(const std::string& url, const std::string& body, boost::shared_ptr<IObserver> observer,
-            const ProxyInfo& proxy, const std::string& user, const std::string& password,
-            long timeout);
+            const ProxyInfo& proxy, const std::string& user, const std::string& password, long timeout);
     Service(const std::string& url, const std::vector<unsigned char>& body,
-            boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
-            const std::string& user, const std::string& password, long timeout);
+            boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy, const std::string& user,
+            const std::string& password, long timeout);
     // Tells the observer Cancelled when the transfer never completed.
     ~Service() override;
 
@@ -106,7 +105,8 @@ private:
 
     // The lines for the first origin, and without `originHeaders` for every other one.
     void SetHeaders(const std::vector<std::string>& headers, const std::vector<std::string>& originHeaders);
-    static void AppendHeaders(std::unique_ptr<curl_slist, ListCleanup>& list, const std::vector<std::string>& lines);
+    static void AppendHeaders(std::unique_ptr<curl_slist, ListCleanup>& list,
+                              const std::vector<std::string>& lines);
     // The lines of the request about to go to `origin`: the origin's own only to the first one.
     void ChooseHeaders(const std::string& origin);
     void SetupHandle();

@@ -55,17 +55,15 @@ bool ServicesManager::OnSharedWorker()
     return current && current->worker->IsWorkerThread();
 }
 
-ServicesManager::ServicesManager()
-    : running(true)
-    , pool(nullptr)
-    , worker(nullptr)
+ServicesManager::ServicesManager() : running(true), pool(nullptr), worker(nullptr)
 {
     std::unique_ptr<PoolObject> created(
         new PoolObject(boost::function<void()>(boost::bind(&ServicesManager::ScheduleStep, this))));
     worker = SharedThreadPolicy::Worker();
     pool.store(created.get());
     keeper.reset(new Tools::ThreadAdapter::Thread(boost::bind(&ServicesManager::Keep, this),
-        boost::bind(&ServicesManager::StopKeeping, this), "hftp::ServicesManager"));
+                                                  boost::bind(&ServicesManager::StopKeeping, this),
+                                                  "hftp::ServicesManager"));
     created.release();
 }
 

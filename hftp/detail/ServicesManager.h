@@ -77,8 +77,7 @@ private:
 template <class F>
 void ServicesManager::CallPool(const F& call)
 {
-    if (worker->IsWorkerThread())
-    {
+    if (worker->IsWorkerThread()) {
         if (PoolObject* current = pool.load())
             current->Call(call);
         return;

@@ -26,10 +26,7 @@ public:
         PoolWakeup::Posted();
     }
 
-    bool IsWorkerThread() const
-    {
-        return shared.IsWorkerThread();
-    }
+    bool IsWorkerThread() const { return shared.IsWorkerThread(); }
 
     // Queues work on the shared worker with no object behind it.
     static void PostWork(typename Job::Action work)
@@ -38,15 +35,9 @@ public:
         PoolWakeup::Posted();
     }
 
-    static WorkerType* Worker()
-    {
-        return Shared::Worker();
-    }
+    static WorkerType* Worker() { return Shared::Worker(); }
 
-    static void DestroyWorker()
-    {
-        Shared::DestroyWorker();
-    }
+    static void DestroyWorker() { Shared::DestroyWorker(); }
 
 private:
     Shared shared;

@@ -13,12 +13,9 @@ std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void*
 {
     Service& target = *static_cast<Service*>(service);
     // An exception must not travel through libcurl: a throwing observer stops the transfer.
-    try
-    {
+    try {
         return target.ReceiveBody(data, size * count);
-    }
-    catch (...)
-    {
+    } catch (...) {
         return target.Fail();
     }
 }
@@ -59,8 +56,7 @@ long Service::ReceiveBufferSize() const
 std::size_t Service::DeliverRange(const char* data, std::size_t size)
 {
     const boost::optional<Span> span = LocateRange();
-    if (!span)
-    {
+    if (!span) {
         responseBroken = true;
         return 0;
     }
@@ -84,12 +80,11 @@ bool Service::Deliver(const char* data, std::size_t size)
 {
     if (sizeOnly)
         return true;
-    for (std::size_t offset = 0; offset < size; offset += blockSize)
-    {
+    for (std::size_t offset = 0; offset < size; offset += blockSize) {
         ApplyReceiveSpeed();
         const std::size_t block = std::min(blockSize, size - offset);
-        DataChunk chunk(data + offset, static_cast<std::uint32_t>(block), DataReceived, totalSize,
-                        lastHeader, boost::none, httpStatus);
+        DataChunk chunk(data + offset, static_cast<std::uint32_t>(block), DataReceived, totalSize, lastHeader,
+                        boost::none, httpStatus);
         // The observer may have released the service during the previous block.
         if (observerDone || !observer->OnEvent(&chunk, &chunk))
             return false;
@@ -115,8 +110,7 @@ bool Service::IsClipping() const
 // has them at their offset. A range whose place cannot be told gives none.
 boost::optional<Service::Span> Service::LocateRange() const
 {
-    if (firstByte < 0)
-    {
+    if (firstByte < 0) {
         if (!partialContent)
             return boost::none;
         return Span{0, static_cast<std::uint64_t>(lastByte)};

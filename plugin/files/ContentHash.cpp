@@ -16,7 +16,8 @@ ContentHash::~ContentHash()
 void ContentHash::Add(const char* data, std::uint32_t size)
 {
     if (hash && !failed)
-        failed = !BCRYPT_SUCCESS(BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(data)), size, 0));
+        failed =
+            !BCRYPT_SUCCESS(BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(data)), size, 0));
 }
 
 void ContentHash::Reset()

@@ -32,12 +32,7 @@ bool IsTaken(DWORD error)
 
 PartFile::PartFile(const std::wstring& target, const wchar_t* algorithm,
                    const std::vector<unsigned char>& digest)
-    : target(target),
-      digest(digest),
-      hash(algorithm),
-      size(0),
-      total(0),
-      diskFull(false)
+    : target(target), digest(digest), hash(algorithm), size(0), total(0), diskFull(false)
 {
 }
 

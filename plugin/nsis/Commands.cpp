@@ -4,21 +4,21 @@
 #include <string>
 #include <vector>
 
-#include "plugin/nsis/DownloadCommand.h"
 #include "hftp/TearDownProcessObjects.h"
+#include "plugin/nsis/DownloadCommand.h"
 #include "plugin/nsis/DownloadReason.h"
-#include "plugin/session/DownloadSession.h"
-#include "plugin/ui/DialogLook.h"
-#include "plugin/ui/DownloadWindow.h"
 #include "plugin/nsis/IPluginHost.h"
-#include "plugin/ui/ModalCalls.h"
 #include "plugin/nsis/NsisApi.h"
 #include "plugin/nsis/PageProgress.h"
-#include "plugin/ui/ProgressReading.h"
-#include "plugin/transfer/PerformDownload.h"
-#include "plugin/ui/window/ResourceString.h"
+#include "plugin/session/DownloadSession.h"
 #include "plugin/text/Text.h"
 #include "plugin/text/TextDecoding.h"
+#include "plugin/transfer/PerformDownload.h"
+#include "plugin/ui/DialogLook.h"
+#include "plugin/ui/DownloadWindow.h"
+#include "plugin/ui/ModalCalls.h"
+#include "plugin/ui/ProgressReading.h"
+#include "plugin/ui/window/ResourceString.h"
 #include "resources/ResourceIds.h"
 
 namespace corvane {
@@ -78,9 +78,9 @@ WindowLook MakeLook(const DownloadCommand& command, HWND parent, HBITMAP banner)
     look.banner = banner;
     // The installer's own Cancel button speaks the installer's language.
     if (command.cancel)
-        look.cancelText = FirstOf(command.cancelText,
-                                  parent ? WindowText(GetDlgItem(parent, Nsis::CancelButtonId)) : L"",
-                                  IDS_CANCEL);
+        look.cancelText =
+            FirstOf(command.cancelText, parent ? WindowText(GetDlgItem(parent, Nsis::CancelButtonId)) : L"",
+                    IDS_CANCEL);
     return look;
 }
 

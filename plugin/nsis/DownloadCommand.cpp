@@ -134,29 +134,51 @@ struct OptionRow
 const OptionRow Options[] = {
     {L"/POPUP", false, [](DownloadCommand& c, const std::wstring&) { c.mode = DisplayMode::Popup; }, ForBoth},
     {L"/PAGE", false, [](DownloadCommand& c, const std::wstring&) { c.mode = DisplayMode::Page; }, ForBoth},
-    {L"/SILENT", false, [](DownloadCommand& c, const std::wstring&) { c.mode = DisplayMode::Silent; }, ForBoth},
+    {L"/SILENT", false, [](DownloadCommand& c, const std::wstring&) { c.mode = DisplayMode::Silent; },
+     ForBoth},
     {L"/CAPTION", true, [](DownloadCommand& c, const std::wstring& v) { c.caption = v; }, ForBoth},
     {L"/TEXT", true, [](DownloadCommand& c, const std::wstring& v) { c.text = v; }, ForBoth},
     {L"/BANNERIMAGE", true,
-     [](DownloadCommand& c, const std::wstring& v) { c.bannerFile = v; c.banner = true; }, ForBoth},
+     [](DownloadCommand& c, const std::wstring& v) {
+         c.bannerFile = v;
+         c.banner = true;
+     },
+     ForBoth},
     {L"/NOBANNERIMAGE", false,
-     [](DownloadCommand& c, const std::wstring&) { c.bannerFile.clear(); c.banner = false; }, ForBoth},
+     [](DownloadCommand& c, const std::wstring&) {
+         c.bannerFile.clear();
+         c.banner = false;
+     },
+     ForBoth},
     {L"/CANCEL", false, [](DownloadCommand& c, const std::wstring&) { c.cancel = true; }, ForBoth},
     {L"/NOCANCEL", false, [](DownloadCommand& c, const std::wstring&) { c.cancel = false; }, ForBoth},
     {L"/CANCELTEXT", true, [](DownloadCommand& c, const std::wstring& v) { c.cancelText = v; }, ForBoth},
     {L"/CONNECTTIMEOUT", true,
-     [](DownloadCommand& c, const std::wstring& v) { SetSeconds(c, v, L"/CONNECTTIMEOUT", c.options.connectSeconds); }, ForBoth},
+     [](DownloadCommand& c, const std::wstring& v) {
+         SetSeconds(c, v, L"/CONNECTTIMEOUT", c.options.connectSeconds);
+     },
+     ForBoth},
     {L"/TIMEOUT", true,
-     [](DownloadCommand& c, const std::wstring& v) { SetSeconds(c, v, L"/TIMEOUT", c.options.stallSeconds); }, ForBoth},
+     [](DownloadCommand& c, const std::wstring& v) { SetSeconds(c, v, L"/TIMEOUT", c.options.stallSeconds); },
+     ForBoth},
     {L"/USERAGENT", true, SetUserAgent, ForBoth},
     {L"/REFERER", true, SetReferer, ForBoth},
     {L"/HEADER", true, AddHeader, ForBoth},
     {L"/PROXY", true,
-     [](DownloadCommand& c, const std::wstring& v) { c.options.proxy = v; c.options.proxyUse = ProxyUse::Given; }, ForBoth},
+     [](DownloadCommand& c, const std::wstring& v) {
+         c.options.proxy = v;
+         c.options.proxyUse = ProxyUse::Given;
+     },
+     ForBoth},
     {L"/NOPROXY", false,
-     [](DownloadCommand& c, const std::wstring&) { c.options.proxy.clear(); c.options.proxyUse = ProxyUse::Direct; }, ForBoth},
+     [](DownloadCommand& c, const std::wstring&) {
+         c.options.proxy.clear();
+         c.options.proxyUse = ProxyUse::Direct;
+     },
+     ForBoth},
     {L"/RETRIES", true, SetRetries, ForBoth},
-    {L"/SHA256", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, Sha256, v); }, ForDownload},
+    {L"/SHA256", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, Sha256, v); },
+     ForDownload},
     {L"/SHA1", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, Sha1, v); }, ForDownload},
     {L"/MD5", true, [](DownloadCommand& c, const std::wstring& v) { SetDigest(c, Md5, v); }, ForDownload},
     {L"/POST", true, SetPost, ForBoth},

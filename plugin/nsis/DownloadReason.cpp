@@ -89,7 +89,8 @@ const wchar_t* FindCertificateReason(const TransferOutcome& outcome)
 // A server that answered the connection with a refusal, apart from one that could not be reached.
 bool IsRefused(const TransferOutcome& outcome)
 {
-    return outcome.curlCode && *outcome.curlCode == CURLE_COULDNT_CONNECT && outcome.osError == WSAECONNREFUSED;
+    return outcome.curlCode && *outcome.curlCode == CURLE_COULDNT_CONNECT &&
+           outcome.osError == WSAECONNREFUSED;
 }
 
 // Through a proxy, a refused connection is the proxy's, and a 407 (also the answer to a tunnel)

@@ -4,10 +4,10 @@
 
 #include "plugin/nsis/CallForm.h"
 #include "plugin/nsis/Commands.h"
-#include "plugin/ui/ModalCalls.h"
 #include "plugin/nsis/NsisApi.h"
 #include "plugin/nsis/PluginHost.h"
 #include "plugin/proxy/ScriptQuery.h"
+#include "plugin/ui/ModalCalls.h"
 
 using namespace corvane;
 

@@ -18,12 +18,8 @@ struct ProxyScheme
 };
 
 const ProxyScheme ProxySchemes[] = {
-    {L"http", CURLPROXY_HTTP},
-    {L"https", CURLPROXY_HTTPS},
-    {L"socks4", CURLPROXY_SOCKS4},
-    {L"socks4a", CURLPROXY_SOCKS4A},
-    {L"socks5", CURLPROXY_SOCKS5},
-    {L"socks5h", CURLPROXY_SOCKS5_HOSTNAME},
+    {L"http", CURLPROXY_HTTP},       {L"https", CURLPROXY_HTTPS},   {L"socks4", CURLPROXY_SOCKS4},
+    {L"socks4a", CURLPROXY_SOCKS4A}, {L"socks5", CURLPROXY_SOCKS5}, {L"socks5h", CURLPROXY_SOCKS5_HOSTNAME},
 };
 
 const ProxyScheme* FindScheme(const std::wstring& name)
@@ -58,7 +54,8 @@ bool TakeCredentials(std::wstring& address, std::string& credentials)
     address.erase(start, at + 1 - start);
     const std::size_t colon = userInfo.find(':');
     const std::string user = Decoded(userInfo.substr(0, colon));
-    const std::string password = colon == std::string::npos ? std::string() : Decoded(userInfo.substr(colon + 1));
+    const std::string password =
+        colon == std::string::npos ? std::string() : Decoded(userInfo.substr(colon + 1));
     credentials = user + ":" + password;
     return user.find(':') == std::string::npos;
 }

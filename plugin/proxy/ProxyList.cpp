@@ -89,7 +89,8 @@ std::wstring PickProxy(const std::wstring& list, const std::wstring& scheme)
     std::wstring own, every, socks, entry;
     for (std::size_t at = 0; NextItem(list, L"; \t\r\n", at, entry);) {
         const std::size_t equals = entry.find(L'=');
-        const std::wstring name = equals == std::wstring::npos ? std::wstring() : Lower(entry.substr(0, equals));
+        const std::wstring name =
+            equals == std::wstring::npos ? std::wstring() : Lower(entry.substr(0, equals));
         const std::wstring proxy = AfterScheme(entry.substr(equals == std::wstring::npos ? 0 : equals + 1));
         if (proxy.empty())
             continue;

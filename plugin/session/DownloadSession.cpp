@@ -19,8 +19,7 @@ boost::shared_ptr<IDownload> MakeDownload(const DownloadRequest& request, const 
 
 } // namespace
 
-DownloadSession::DownloadSession(const std::vector<DownloadRequest>& requests,
-                                 const DownloadOptions& options)
+DownloadSession::DownloadSession(const std::vector<DownloadRequest>& requests, const DownloadOptions& options)
     : requests(requests),
       options(options),
       notify(nullptr),
@@ -58,8 +57,7 @@ bool DownloadSession::Start(HWND notify, UINT endMessage)
 bool DownloadSession::WaitForEnd(unsigned milliseconds)
 {
     boost::unique_lock<boost::mutex> lock(mutex);
-    return endCame.timed_wait(lock,
-                              boost::get_system_time() + boost::posix_time::milliseconds(milliseconds),
+    return endCame.timed_wait(lock, boost::get_system_time() + boost::posix_time::milliseconds(milliseconds),
                               [this] { return ended || !started; });
 }
 

@@ -14,8 +14,8 @@
 #include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
 
-#include "plugin/transfer/DownloadOptions.h"
 #include "plugin/session/SessionResult.h"
+#include "plugin/transfer/DownloadOptions.h"
 #include "plugin/transfer/DownloadRequest.h"
 
 namespace corvane {
@@ -35,9 +35,9 @@ struct SessionProgress
     std::int64_t total = 0;
 };
 
-// The downloads of one command (to files, or with a text limit into memory), one after the other on a thread of their own; the first that
-// does not complete ends the session. When the thread ends, the transfer library's threads have
-// ended too.
+// The downloads of one command (to files, or with a text limit into memory), one after the other on a thread
+// of their own; the first that does not complete ends the session. When the thread ends, the transfer
+// library's threads have ended too.
 class DownloadSession
 {
 public:

@@ -40,8 +40,8 @@ std::string WideToAnsi(const std::wstring& text)
         return std::string();
     const int size = static_cast<int>(text.size());
     std::string narrow(WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), size, &narrow[0], static_cast<int>(narrow.size()),
-                        nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, text.data(), size, &narrow[0], static_cast<int>(narrow.size()), nullptr,
+                        nullptr);
     return narrow;
 }
 

@@ -7,12 +7,7 @@
 namespace corvane {
 
 DownloadObserver::DownloadObserver(const std::wstring& path, IProgressSink* progress)
-    : bytesWritten(0),
-      path(path),
-      progress(progress),
-      received(0),
-      totalSize(0),
-      shownPercent(0)
+    : bytesWritten(0), path(path), progress(progress), received(0), totalSize(0), shownPercent(0)
 {
 }
 

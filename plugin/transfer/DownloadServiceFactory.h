@@ -20,8 +20,8 @@ public:
 // A new factory, owned through its interface.
 boost::shared_ptr<hftp::IServiceFactory> CreateServiceFactory();
 
-// Starts a pooled GET (or the options' POST) of `url` through `proxy` (none when its host is empty) with the options'
-// stall limit and request lines.
+// Starts a pooled GET (or the options' POST) of `url` through `proxy` (none when its host is empty) with the
+// options' stall limit and request lines.
 boost::shared_ptr<hftp::IService> StartDownload(const std::wstring& url,
                                                 const boost::shared_ptr<hftp::IObserver>& observer,
                                                 const hftp::ProxyInfo& proxy, const DownloadOptions& options);

@@ -3,7 +3,10 @@
 namespace corvane {
 
 OutcomeLatch::OutcomeLatch()
-    : completed(false), failed(false), interrupted(false), flagSet(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+    : completed(false),
+      failed(false),
+      interrupted(false),
+      flagSet(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       interruptionSet(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
 }

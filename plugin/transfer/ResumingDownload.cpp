@@ -1,8 +1,8 @@
 #include "plugin/transfer/ResumingDownload.h"
 
 #include "hftp/EventCode.h"
-#include "plugin/transfer/Transfer.h"
 #include "plugin/text/Text.h"
+#include "plugin/transfer/Transfer.h"
 
 namespace corvane {
 
@@ -22,8 +22,8 @@ const CURLcode RetryableCodes[] = {
 bool IsRetryable(const DownloadEnd& end)
 {
     const TransferOutcome& outcome = end.outcome;
-    if (end.completed || end.cancelled || end.networkLost || outcome.writeFailed || outcome.checksumMismatch ||
-        outcome.httpCode >= 400)
+    if (end.completed || end.cancelled || end.networkLost || outcome.writeFailed ||
+        outcome.checksumMismatch || outcome.httpCode >= 400)
         return false;
     if (!outcome.curlCode)
         return outcome.eventCode == hftp::TransferBroken;
@@ -41,9 +41,7 @@ bool MayTryAgain(const DownloadEnd& end, const DownloadOptions& options)
 }
 
 ResumingDownload::ResumingDownload(const DownloadRequest& request, const DownloadOptions& options)
-    : request(request),
-      options(options),
-      part(request.path, options.digestAlgorithm.c_str(), options.digest)
+    : request(request), options(options), part(request.path, options.digestAlgorithm.c_str(), options.digest)
 {
 }
 

@@ -7,13 +7,13 @@
 #include <boost/shared_ptr.hpp>
 
 #include "hftp/ProxyInfo.h"
-#include "plugin/transfer/DownloadOptions.h"
+#include "plugin/files/PartFile.h"
 #include "plugin/transfer/DownloadEnd.h"
+#include "plugin/transfer/DownloadOptions.h"
 #include "plugin/transfer/DownloadRequest.h"
 #include "plugin/transfer/IDownload.h"
 #include "plugin/transfer/ITransferObserver.h"
 #include "plugin/transfer/OutcomeLatch.h"
-#include "plugin/files/PartFile.h"
 #include "plugin/transfer/ResponseHead.h"
 
 namespace corvane {

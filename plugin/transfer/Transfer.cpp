@@ -28,7 +28,8 @@ void WaitForEnd(ITransferObserver& observer)
 bool CheckProxy(const DownloadOptions& options, hftp::ProxyInfo& proxy, DownloadEnd& end)
 {
     long problem = 0;
-    const hftp::ProxyCertificate verdict = hftp::CheckProxyCertificate(proxy, options.connectSeconds, problem);
+    const hftp::ProxyCertificate verdict =
+        hftp::CheckProxyCertificate(proxy, options.connectSeconds, problem);
     if (verdict == hftp::ProxyCertificate::Unreachable) {
         proxy.credentials.clear();
         proxy.authMethods = 0;
@@ -56,8 +57,8 @@ DownloadEnd Transfer(const std::wstring& url, const boost::shared_ptr<ITransferO
             return end;
         if (options.proxyUse == ProxyUse::System && !proxy.host.empty())
             fallback = boost::make_shared<DirectFallback>(observer, url, options);
-        service = StartDownload(url, fallback ? boost::shared_ptr<hftp::IObserver>(fallback) : observer, proxy,
-                                options);
+        service = StartDownload(url, fallback ? boost::shared_ptr<hftp::IObserver>(fallback) : observer,
+                                proxy, options);
     } catch (...) {
         // No transfer was started, so nothing was written.
         return end;

@@ -43,21 +43,18 @@ HBITMAP LoadBuiltInBanner()
 
 HFONT CreateDialogFont()
 {
-    return CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, L"Arial");
+    return CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Arial");
 }
 
 void LayOutDialog(HWND dialog)
 {
-    SetWindowPos(dialog, nullptr, 0, 0, 0, 0,
-                 SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
+    SetWindowPos(dialog, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
     MoveWindow(dialog, 0, 0, DialogWidth, DialogHeight, FALSE);
     Window::CenterWindow(dialog, GetParent(dialog));
 }
 
-void PaintDialog(HWND dialog, HBITMAP banner, HFONT font, const std::wstring& text,
-                 TextPlacement placement)
+void PaintDialog(HWND dialog, HBITMAP banner, HFONT font, const std::wstring& text, TextPlacement placement)
 {
     PAINTSTRUCT ps;
     HDC paint = BeginPaint(dialog, &ps);

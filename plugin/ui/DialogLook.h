@@ -26,7 +26,6 @@ typedef RECT (*TextPlacement)(int width, int height);
 
 // Paints the banner over the client area and `text` in the place given; the banner or the font
 // may be null.
-void PaintDialog(HWND dialog, HBITMAP banner, HFONT font, const std::wstring& text,
-                 TextPlacement placement);
+void PaintDialog(HWND dialog, HBITMAP banner, HFONT font, const std::wstring& text, TextPlacement placement);
 
 } // namespace corvane

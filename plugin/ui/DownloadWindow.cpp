@@ -3,8 +3,8 @@
 #include <commctrl.h>
 
 #include "plugin/ui/DialogLook.h"
-#include "plugin/ui/window/MessageRoute.h"
 #include "plugin/ui/ProgressReading.h"
+#include "plugin/ui/window/MessageRoute.h"
 #include "resources/ResourceIds.h"
 
 namespace corvane {

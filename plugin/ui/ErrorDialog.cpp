@@ -52,8 +52,8 @@ LRESULT ErrorDialog::OnClose()
 
 LRESULT ErrorDialog::OnPaint()
 {
-    PaintDialog(window, bannerBitmap.Get(), textFont.Get(),
-                Window::LoadResourceString(IDS_CONNECTION_ERROR), ErrorTextPlacement);
+    PaintDialog(window, bannerBitmap.Get(), textFont.Get(), Window::LoadResourceString(IDS_CONNECTION_ERROR),
+                ErrorTextPlacement);
     return 0;
 }
 

@@ -2,10 +2,10 @@
 
 #include <commctrl.h>
 
-#include "plugin/ui/DialogLook.h"
-#include "plugin/ui/window/MessageRoute.h"
 #include "hftp/TearDownProcessObjects.h"
 #include "plugin/transfer/PerformDownload.h"
+#include "plugin/ui/DialogLook.h"
+#include "plugin/ui/window/MessageRoute.h"
 #include "plugin/ui/window/ResourceString.h"
 #include "resources/ResourceIds.h"
 
@@ -113,8 +113,8 @@ LRESULT ProgressDialog::OnClose()
 
 LRESULT ProgressDialog::OnPaint()
 {
-    PaintDialog(window, bannerBitmap.Get(), textFont.Get(),
-                Window::LoadResourceString(IDS_DOWNLOADING), ProgressTextPlacement);
+    PaintDialog(window, bannerBitmap.Get(), textFont.Get(), Window::LoadResourceString(IDS_DOWNLOADING),
+                ProgressTextPlacement);
     return 0;
 }
 

@@ -62,8 +62,8 @@ int ProgressPercent(const ProgressFacts& facts)
         return 0;
     const std::uint64_t total = static_cast<std::uint64_t>(facts.total);
     // Past 2^57 bytes the multiplication would overflow; such sizes are counted in KB.
-    const std::uint64_t percent = total > (1ull << 57) ? (facts.received >> 10) * 100 / (total >> 10)
-                                                       : facts.received * 100 / total;
+    const std::uint64_t percent =
+        total > (1ull << 57) ? (facts.received >> 10) * 100 / (total >> 10) : facts.received * 100 / total;
     return static_cast<int>(std::min<std::uint64_t>(percent, 100));
 }
 

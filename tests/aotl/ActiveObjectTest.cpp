@@ -28,16 +28,10 @@ class ActiveObjectTest : public ::testing::Test
 protected:
     typedef AOTL::detail::ActiveObject<Probe, Policy> Object;
 
-    void TearDown() override
-    {
-        Shared::DestroyWorker();
-    }
+    void TearDown() override { Shared::DestroyWorker(); }
 
     // Waits until the worker has run everything queued so far.
-    static void Drain(Object& object)
-    {
-        object.Call(boost::bind(&Probe::Handle, _1));
-    }
+    static void Drain(Object& object) { object.Call(boost::bind(&Probe::Handle, _1)); }
 };
 
 typedef ::testing::Types<Own, Shared> Policies;
@@ -184,14 +178,15 @@ TYPED_TEST(ActiveObjectTest, DestroyedFromItsOwnJob)
     released.Wait();
     if constexpr (std::is_same<TypeParam, Shared>::value) {
         Latch drained; // the shared worker runs on: let it reach the queued call
-        Shared::Worker()->Post(
-            typename Shared::Job(0, [&] { drained.CountDown(); }, typename Shared::Job::ErrorAction(),
-                typename Shared::Job::Action()));
+        Shared::Worker()->Post(typename Shared::Job(
+            0, [&] { drained.CountDown(); }, typename Shared::Job::ErrorAction(),
+            typename Shared::Job::Action()));
         drained.Wait();
     } else {
         EXPECT_EQ(threads, corvane::test::SettledThreadCount(threads)) << "the own thread did not end";
     }
-    EXPECT_EQ(record.Entries(), (std::vector<std::string>{"block ends", "last job", "still alive", "destroyed"}));
+    EXPECT_EQ(record.Entries(),
+              (std::vector<std::string>{"block ends", "last job", "still alive", "destroyed"}));
     EXPECT_EQ(record.DestroyedOn(), worker);
 }
 

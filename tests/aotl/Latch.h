@@ -10,10 +10,7 @@ namespace aotltest {
 class Latch
 {
 public:
-    explicit Latch(int count = 1)
-        : count(count)
-    {
-    }
+    explicit Latch(int count = 1) : count(count) {}
 
     void CountDown()
     {
@@ -46,15 +43,9 @@ private:
 class Sentinel
 {
 public:
-    explicit Sentinel(Latch& gone)
-        : gone(gone)
-    {
-    }
+    explicit Sentinel(Latch& gone) : gone(gone) {}
 
-    ~Sentinel()
-    {
-        gone.CountDown();
-    }
+    ~Sentinel() { gone.CountDown(); }
 
 private:
     Latch& gone;

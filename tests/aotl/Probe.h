@@ -76,15 +76,13 @@ class Probe
 public:
     // constructions is counted up on the worker: the creator sees it only if it was passed by
     // reference.
-    Probe(Record& record, int& constructions)
-        : record(record)
+    Probe(Record& record, int& constructions) : record(record)
     {
         ++constructions;
         record.SetConstructedOn(CurrentThread());
     }
 
-    Probe(Record& record, const Refusal& refusal)
-        : record(record)
+    Probe(Record& record, const Refusal& refusal) : record(record)
     {
         if (refusal.standard)
             throw std::runtime_error("refused");
@@ -97,35 +95,17 @@ public:
         record.Add("destroyed");
     }
 
-    void* Handle()
-    {
-        return &handle;
-    }
+    void* Handle() { return &handle; }
 
-    int Add(int a, int b)
-    {
-        return a + b;
-    }
+    int Add(int a, int b) { return a + b; }
 
-    ThreadId Thread()
-    {
-        return CurrentThread();
-    }
+    ThreadId Thread() { return CurrentThread(); }
 
-    void Note(const std::string& entry)
-    {
-        record.Add(entry);
-    }
+    void Note(const std::string& entry) { record.Add(entry); }
 
-    void Fail(const std::string& text)
-    {
-        throw std::runtime_error(text);
-    }
+    void Fail(const std::string& text) { throw std::runtime_error(text); }
 
-    void FailOddly()
-    {
-        throw 5;
-    }
+    void FailOddly() { throw 5; }
 
     void Block(Latch& entered, Latch& release)
     {

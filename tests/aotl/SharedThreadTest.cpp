@@ -23,10 +23,7 @@ typedef AOTL::detail::ActiveObject<Probe, Shared> SharedProbe;
 class SharedThreadTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        Shared::DestroyWorker();
-    }
+    void TearDown() override { Shared::DestroyWorker(); }
 
     // Starts count threads that run body together, and joins them.
     template <class Body>

@@ -1,6 +1,6 @@
+#include "aotl/detail/SyncResult.h"
 #include "aotl/detail/ActiveJob.h"
 #include "aotl/detail/HlpCall.h"
-#include "aotl/detail/SyncResult.h"
 #include "aotl/detail/WeakCall.h"
 #include "aotl/detail/WorkerThread.h"
 #include "tests/aotl/Latch.h"
@@ -26,7 +26,14 @@ struct Target
     int handle = 7;
 };
 
-enum class Body { Returns, ThrowsRuntimeError, ThrowsInt, TargetGone, Empty };
+enum class Body
+{
+    Returns,
+    ThrowsRuntimeError,
+    ThrowsInt,
+    TargetGone,
+    Empty
+};
 
 // What a call on the target does, as the function a weakly bound call wraps.
 template <class R>
@@ -76,9 +83,10 @@ std::string SyncCall(Worker& worker, Body body, R* value)
     boost::function<R()> call = WeakCall<Target, R>(weak, CallBody<R>(body));
     if (body == Body::Empty)
         call = boost::function<R()>(); // HlpCall with an empty call member
-    worker.Post(Job(target.get(), HlpCall<R>(call, ResultSink(result)),
-        boost::bind(&SyncResult<R, std::exception>::SetException, &result, boost::placeholders::_1),
-        boost::bind(&SyncResult<R, std::exception>::SetDisposed, &result)));
+    worker.Post(
+        Job(target.get(), HlpCall<R>(call, ResultSink(result)),
+            boost::bind(&SyncResult<R, std::exception>::SetException, &result, boost::placeholders::_1),
+            boost::bind(&SyncResult<R, std::exception>::SetDisposed, &result)));
     try {
         if constexpr (std::is_void<R>::value)
             result.Get();
@@ -153,15 +161,20 @@ TEST(SyncResult, DestructorWaitsForTheJobAndSwallowsItsError)
 {
     Worker worker;
     Latch blocker;
-    worker.Post(Job(0, [&] { blocker.Wait(); }, Job::ErrorAction(), Job::Action()));
+    worker.Post(Job(
+        0, [&] { blocker.Wait(); }, Job::ErrorAction(), Job::Action()));
     bool bodyRan = false;
     boost::thread releaser;
     {
         SyncResult<void, std::exception> result;
-        worker.Post(Job(0, HlpCall<void>([&] {
-            bodyRan = true;
-            throw std::runtime_error("nobody asks");
-        }, ResultSink(result)),
+        worker.Post(Job(
+            0,
+            HlpCall<void>(
+                [&] {
+                    bodyRan = true;
+                    throw std::runtime_error("nobody asks");
+                },
+                ResultSink(result)),
             boost::bind(&SyncResult<void, std::exception>::SetException, &result, boost::placeholders::_1),
             Job::Action()));
         releaser = boost::thread([&] { blocker.CountDown(); });

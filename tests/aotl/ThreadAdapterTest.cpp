@@ -1,8 +1,8 @@
+#include "tools/ThreadAdapter.h"
 #include "tests/aotl/Latch.h"
 #include "tests/aotl/Probe.h"
 #include "tests/aotl/ThreadName.h"
 #include "tests/support/ProcessThreads.h"
-#include "tools/ThreadAdapter.h"
 
 #include <boost/thread/thread.hpp>
 #include <gtest/gtest.h>

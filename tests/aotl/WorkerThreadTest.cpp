@@ -1,6 +1,6 @@
+#include "aotl/detail/WorkerThread.h"
 #include "aotl/detail/ActiveJob.h"
 #include "aotl/detail/Platform.h"
-#include "aotl/detail/WorkerThread.h"
 #include "tests/aotl/Latch.h"
 #include "tests/aotl/NoDeadlinePolicy.h"
 #include "tests/aotl/ThreadName.h"
@@ -100,13 +100,17 @@ TEST(WorkerThread, RoutesWhatAJobThrows)
     const Outcome cases[] = {
         {"returns", [] {}, true, quiet, 0, "", 0},
         {"no work at all", nullptr, true, quiet, 0, "", 0},
-        {"runtime_error keeps its text", [] { throw std::runtime_error("disk full"); }, true, quiet, 1, "disk full", 0},
-        {"logic_error keeps its text", [] { throw std::logic_error("bad state"); }, true, quiet, 1, "bad state", 0},
+        {"runtime_error keeps its text", [] { throw std::runtime_error("disk full"); }, true, quiet, 1,
+         "disk full", 0},
+        {"logic_error keeps its text", [] { throw std::logic_error("bad state"); }, true, quiet, 1,
+         "bad state", 0},
         {"int becomes Unknown exception", [] { throw 42; }, true, quiet, 1, "Unknown exception", 0},
-        {"disposed runs the disposed action only", [] { throw boost::disposed_exception(); }, true, quiet, 0, "", 1},
-        {"error dropped without error action", [] { throw std::runtime_error("lost"); }, false, quiet, 0, "", 0},
+        {"disposed runs the disposed action only", [] { throw boost::disposed_exception(); }, true, quiet, 0,
+         "", 1},
+        {"error dropped without error action", [] { throw std::runtime_error("lost"); }, false, quiet, 0, "",
+         0},
         {"disposed from the error action is ignored", [] { throw std::runtime_error("first"); }, true,
-            [](const std::exception&) { throw boost::disposed_exception(); }, 1, "first", 0},
+         [](const std::exception&) { throw boost::disposed_exception(); }, 1, "first", 0},
     };
     Worker worker;
     for (const Outcome& c : cases) {
@@ -229,8 +233,10 @@ TEST(WorkerThread, DestroyedFromItsOwnJobDropsTheQueueAndEndsAlone)
     }
     // Enough to fill several of the queue's chunks.
     for (int i = 0; i < 50; ++i)
-        worker->Post(Job(0, [token, &queuedRan] { ++queuedRan; },
-            [token, &queuedRan](const std::exception&) { ++queuedRan; }, [token, &queuedRan] { ++queuedRan; }));
+        worker->Post(Job(
+            0, [token, &queuedRan] { ++queuedRan; },
+            [token, &queuedRan](const std::exception&) { ++queuedRan; },
+            [token, &queuedRan] { ++queuedRan; }));
     blocker.CountDown();
 
     // Run has let go of the destroying job only after it decided to touch the worker no more.

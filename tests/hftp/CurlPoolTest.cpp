@@ -46,8 +46,7 @@ Easy Transfer(const std::string& path)
 // Steps the pool until the registrant has heard of its transfer.
 void StepUntilReported(CurlPool& pool, const Completions& registrant)
 {
-    while (registrant.results.empty())
-    {
+    while (registrant.results.empty()) {
         pool.Perform();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -36,8 +36,8 @@ inline ServicePtr RangeService(const std::string& url, std::int64_t first, std::
 inline ServicePtr RequestService(const std::string& url, const boost::shared_ptr<hftp::IObserver>& observer,
                                  long timeout = 0, const std::string& body = "", bool noBody = false)
 {
-    return ServicePtr(new hftp::detail::Service(noBody, url, observer, hftp::ProxyInfo(), "", "", timeout,
-                                                body, {}));
+    return ServicePtr(
+        new hftp::detail::Service(noBody, url, observer, hftp::ProxyInfo(), "", "", timeout, body, {}));
 }
 
 // Runs the transfer on this thread, then destroys the service, so that whatever its

@@ -19,8 +19,7 @@ TEST(HeaderHandling, EveryLineOfEveryResponseComesBeforeTheBody)
 
     // The redirects carry a Server line with "HTTP/" in its value: it leaves the status alone.
     std::vector<int> statuses;
-    for (const Recorded& header : observer->headers)
-    {
+    for (const Recorded& header : observer->headers) {
         ASSERT_TRUE(header.header);
         const std::string& line = *header.header;
         EXPECT_EQ(hftp::DataReceived, header.code);
@@ -55,7 +54,9 @@ TEST(HeaderHandling, SizeLinesAreReadByNameInAnyCase)
         const char* sentName;
     };
     const auto plain = [](const char* path) {
-        return [=](const std::string& tag, const ObserverPtr& o) { return PlainService(ServerUrl(path + tag), o); };
+        return [=](const std::string& tag, const ObserverPtr& o) {
+            return PlainService(ServerUrl(path + tag), o);
+        };
     };
     const auto range = [](const char* path, std::int64_t first, std::int64_t last) {
         return [=](const std::string& tag, const ObserverPtr& o) {
@@ -78,12 +79,12 @@ TEST(HeaderHandling, SizeLinesAreReadByNameInAnyCase)
         {"length named inside another value", plain("/header?line=X-Note:%20Content-Length:%2099999"),
          hftp::Completed, 2, "ok", nullptr},
         {"oversized length named inside another value",
-         plain("/header?line=X-Note:%20Content-Length:%2099999999999999999999"), hftp::Completed, 2, "ok", nullptr},
-        {"length name not followed by its colon", plain("/header?line=Content-Lengthy:%2099999"), hftp::Completed,
-         2, "ok", nullptr},
+         plain("/header?line=X-Note:%20Content-Length:%2099999999999999999999"), hftp::Completed, 2, "ok",
+         nullptr},
+        {"length name not followed by its colon", plain("/header?line=Content-Lengthy:%2099999"),
+         hftp::Completed, 2, "ok", nullptr},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string tag = SentTag("names");
         const ObserverPtr observer = NewObserver();
@@ -95,8 +96,7 @@ TEST(HeaderHandling, SizeLinesAreReadByNameInAnyCase)
         EXPECT_EQ(c.total, events[0].total);
         for (const Recorded& call : observer->calls)
             EXPECT_EQ(c.total, call.total);
-        if (c.sentName)
-        {
+        if (c.sentName) {
             const std::string head = Sent(tag).head;
             EXPECT_NE(std::string::npos, head.find(std::string("\r\n") + c.sentName + ":")) << head;
         }
@@ -111,8 +111,7 @@ TEST(HeaderHandling, ValueLikeAStatusLineLeavesTheStatus)
         [&](const ObserverPtr& o) { return PlainService(url, o); },
         [&](const ObserverPtr& o) { return RequestService(url, o); },
     };
-    for (const auto& make : makers)
-    {
+    for (const auto& make : makers) {
         const ObserverPtr observer = NewObserver();
         PerformAndDestroy(make(observer));
         EXPECT_EQ("ok", observer->body);
@@ -137,22 +136,21 @@ TEST(HeaderHandling, PartialAnswerTakesTheTotalFromContentRange)
 TEST(HeaderHandling, ConnectionCloseLineDoesNotHoldBackTheBody)
 {
     for (const std::string line : {"Connection: CLOSE", "connection: CLOSE", "CONNECTION: close"})
-    for (const bool request : {false, true})
-    {
-        SCOPED_TRACE(line + (request ? " (request)" : ""));
-        const std::string url = ServerUrl("/header?line=" + line.substr(0, 11) + "%20" + line.substr(12));
-        const ObserverPtr observer = NewObserver();
-        PerformAndDestroy(request ? RequestService(url, observer) : PlainService(url, observer));
-        bool seen = false;
-        for (const Recorded& header : observer->headers)
-            seen = seen || *header.header == line + "\r\n";
-        EXPECT_TRUE(seen);
-        EXPECT_EQ("ok", observer->body);
-        const std::vector<Recorded> events = observer->Events();
-        ASSERT_EQ(1u, events.size());
-        EXPECT_EQ(hftp::Completed, events[0].code);
-        EXPECT_EQ(2, events[0].total);
-    }
+        for (const bool request : {false, true}) {
+            SCOPED_TRACE(line + (request ? " (request)" : ""));
+            const std::string url = ServerUrl("/header?line=" + line.substr(0, 11) + "%20" + line.substr(12));
+            const ObserverPtr observer = NewObserver();
+            PerformAndDestroy(request ? RequestService(url, observer) : PlainService(url, observer));
+            bool seen = false;
+            for (const Recorded& header : observer->headers)
+                seen = seen || *header.header == line + "\r\n";
+            EXPECT_TRUE(seen);
+            EXPECT_EQ("ok", observer->body);
+            const std::vector<Recorded> events = observer->Events();
+            ASSERT_EQ(1u, events.size());
+            EXPECT_EQ(hftp::Completed, events[0].code);
+            EXPECT_EQ(2, events[0].total);
+        }
 }
 
 } // namespace

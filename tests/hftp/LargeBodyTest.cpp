@@ -23,8 +23,7 @@ public:
 
     bool OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus* status) override
     {
-        if (status->GetEventCode() != hftp::DataReceived)
-        {
+        if (status->GetEventCode() != hftp::DataReceived) {
             terminals.push_back(status->GetEventCode());
             finalTotal = data->GetTotalSize();
             return true;
@@ -32,8 +31,7 @@ public:
         if (data->GetTotalSize() != expectedTotal)
             ++wrongTotals;
         const char* bytes = data->GetData();
-        for (std::uint32_t done = 0; done < data->GetSize();)
-        {
+        for (std::uint32_t done = 0; done < data->GetSize();) {
             const std::uint32_t piece = std::min<std::uint32_t>(Window, data->GetSize() - done);
             if (std::memcmp(bytes + done, pattern.data() + received % Period, piece) != 0)
                 ++wrongBlocks;

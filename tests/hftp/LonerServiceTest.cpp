@@ -1,7 +1,7 @@
 // Loner services: a thread of their own per transfer, a release that waits for the end.
+#include "hftp/detail/LonerService.h"
 #include "hftp/EventCode.h"
 #include "hftp/ProxyInfo.h"
-#include "hftp/detail/LonerService.h"
 #include "tests/hftp/SchedulingSupport.h"
 #include "tests/support/TestServer.h"
 
@@ -57,8 +57,7 @@ class WaitingObserver : public EndObserver
 public:
     bool OnHeader(hftp::IDownloadStatus* status) override
     {
-        if (!waited.exchange(true))
-        {
+        if (!waited.exchange(true)) {
             ready.wait();
             service.load()->Wait();
             waitReturned = true;

@@ -1,10 +1,10 @@
 // The collecting observer: the whole response in one callback call, and the release of
 // the service it owns.
+#include "hftp/detail/Observer.h"
 #include "hftp/DataChunk.h"
 #include "hftp/EventCode.h"
-#include "hftp/detail/Observer.h"
-#include "hftp/detail/PooledService.h"
 #include "hftp/TearDownProcessObjects.h"
+#include "hftp/detail/PooledService.h"
 #include "tests/hftp/EngineTest.h"
 #include "tests/support/TestServer.h"
 
@@ -35,7 +35,9 @@ struct Responses
 
     hftp::ResponseCallback Callback()
     {
-        return [this](int id, int code, const std::string& text) { calls.push_back(Response{id, code, text}); };
+        return [this](int id, int code, const std::string& text) {
+            calls.push_back(Response{id, code, text});
+        };
     }
 };
 
@@ -110,12 +112,12 @@ TEST(CollectingObserver, GathersRealTransfers)
         {"/bytes/0", hftp::Completed, ""},
         {"/status/404", hftp::NotFound, ""},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         Responses responses;
         const auto observer = boost::make_shared<Observer>(11, responses.Callback());
-        PerformAndDestroy(ServicePtr(new Service(ServerUrl(c.path), std::string(), observer, ProxyInfo(), "", "", 0)));
+        PerformAndDestroy(
+            ServicePtr(new Service(ServerUrl(c.path), std::string(), observer, ProxyInfo(), "", "", 0)));
         FlushSharedWorker();
         ASSERT_EQ(1u, responses.calls.size());
         EXPECT_EQ(11, responses.calls[0].id);
@@ -132,8 +134,7 @@ TEST(CollectingObserver, ReleasesItsServiceAtATerminalEventAfterTheCallback)
         int code;
         CURLcode curl;
     } cases[] = {{hftp::Completed, CURLE_OK}, {hftp::TransferBroken, CURLE_PARTIAL_FILE}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         bool destroyed = false;
         bool destroyedAtCallback = true;
         Observer observer(1, [&](int, int, const std::string&) { destroyedAtCallback = destroyed; });
@@ -152,8 +153,9 @@ TEST(CollectingObserver, AnswersAndReleasesItsServiceAfterAnEndFromInsideLibcurl
     Responses responses;
     const auto observer = boost::make_shared<Observer>(5, responses.Callback());
     bool destroyed = false;
-    auto* probe = new ServiceProbe(destroyed, std::unique_ptr<Service>(new Service(
-        ServerUrl("/status/401?body=100"), std::string(), observer, ProxyInfo(), "user", "secret", 0)));
+    auto* probe = new ServiceProbe(
+        destroyed, std::unique_ptr<Service>(new Service(ServerUrl("/status/401?body=100"), std::string(),
+                                                        observer, ProxyInfo(), "user", "secret", 0)));
     observer->SetService(std::unique_ptr<hftp::IService>(probe));
     bool answeredInside = true;
     bool destroyedInside = true;

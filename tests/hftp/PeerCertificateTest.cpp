@@ -40,10 +40,8 @@ const long Untrusted = 0, Expired = 0, NameMismatch = 0;
 std::string Escaped(const std::string& text)
 {
     std::string escaped;
-    for (const unsigned char c : text)
-    {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~')
-        {
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
             escaped += static_cast<char>(c);
             continue;
         }
@@ -91,8 +89,8 @@ int TimesSeen(const std::string& token)
 // A POST carrying the token in its credentials and its body (the address is the caller's).
 ServicePtr TokenService(const std::string& url, const std::string& token, const ObserverPtr& observer)
 {
-    return ServicePtr(new hftp::detail::Service(url, "body " + token, observer, hftp::ProxyInfo(), "user",
-                                                token, 0));
+    return ServicePtr(
+        new hftp::detail::Service(url, "body " + token, observer, hftp::ProxyInfo(), "user", token, 0));
 }
 
 TEST(PeerCertificate, TrustedServersDeliverExactBytesAlsoAcrossRedirects)
@@ -110,8 +108,7 @@ TEST(PeerCertificate, TrustedServersDeliverExactBytesAlsoAcrossRedirects)
         ServerUrl(RedirectTo(TlsServerUrl("trusted", "/bytes/300000"))),
         TlsServerUrl("trusted", RedirectTo(TlsServerUrl("revocationoffline", "/bytes/300000"))),
     };
-    for (const std::string& url : urls)
-    {
+    for (const std::string& url : urls) {
         SCOPED_TRACE(url);
         const ObserverPtr observer = NewObserver();
         Perform(PlainService(url, observer));
@@ -170,8 +167,7 @@ TEST(PeerCertificate, RefusedServersReceiveNothingAndDeliverNothing)
         {via(http, via(tls("trusted"), http)), true, downgraded, 0},
         {via(tls("trusted"), via(http, tls("trusted"))), true, downgraded, 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         const std::string token = NewToken();
         const std::string url = c.url("/bytes/5000?t=" + token);
         SCOPED_TRACE(url);
@@ -211,7 +207,7 @@ TEST(PeerCertificate, NameAndAlgorithmRules)
         {"ipsan", "127.0.0.1", true},
         {"ipsan", "localhost", false},
         {"ipwildcard", "127.0.0.1", false},
-        // The host must be named in the subject alternative names, never in the common name alone.
+    // The host must be named in the subject alternative names, never in the common name alone.
 #ifdef _WIN32
         // libcurl's OpenSSL back end falls back to the common name.
         {"nosan", "localhost", false},
@@ -241,8 +237,7 @@ TEST(PeerCertificate, NameAndAlgorithmRules)
         {"constrainedin", "a.corvane.test", true},
         {"constrainedout", "localhost", false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         const std::string token = NewToken();
         const std::string url = TlsServerUrl(c.kind, "/bytes/1000?t=" + token, c.host);
         SCOPED_TRACE(url);
@@ -257,8 +252,7 @@ TEST(PeerCertificate, NameAndAlgorithmRules)
         Perform(std::move(service));
         const std::vector<Recorded> events = observer->Events();
         ASSERT_EQ(1u, events.size());
-        if (c.accepted)
-        {
+        if (c.accepted) {
             EXPECT_EQ(hftp::Completed, events[0].code);
             EXPECT_TRUE(observer->body == PatternBody(1000));
             continue;
@@ -300,8 +294,7 @@ TEST(PeerCertificate, ThroughProxiesEachPeerIsCheckedAgainstItsOwnName)
         {misnamed, TlsServerUrl("trusted", target), false},
 #endif
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         const std::string token = NewToken();
         const std::string url = c.url + "?t=" + token;
         SCOPED_TRACE(c.proxy + " " + url);
@@ -313,8 +306,7 @@ TEST(PeerCertificate, ThroughProxiesEachPeerIsCheckedAgainstItsOwnName)
         Perform(ServicePtr(new hftp::detail::Service(url, observer, proxy, "", "", 0, {})));
         const std::vector<Recorded> events = observer->Events();
         ASSERT_EQ(1u, events.size());
-        if (c.accepted)
-        {
+        if (c.accepted) {
             EXPECT_EQ(hftp::Completed, events[0].code);
             EXPECT_TRUE(observer->body == PatternBody(1000));
             continue;
@@ -350,12 +342,12 @@ TEST(PeerCertificate, ProxyCertificateIsCheckedByAHandshakeOfItsOwn)
         {ProxyServerAddress("https", "127.0.0.1"), hftp::ProxyCertificate::Refused, 0},
 #endif
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
         hftp::ProxyInfo proxy;
         proxy.type = c.address.compare(0, 6, "https:") == 0 ? CURLPROXY_HTTPS : CURLPROXY_HTTP;
-        proxy.host = c.address.substr(c.address.find("//") + 2, c.address.rfind(':') - c.address.find("//") - 2);
+        proxy.host =
+            c.address.substr(c.address.find("//") + 2, c.address.rfind(':') - c.address.find("//") - 2);
         proxy.address = c.address;
         long problem = -1;
         EXPECT_EQ(c.verdict, hftp::CheckProxyCertificate(proxy, 10, problem));

@@ -58,19 +58,15 @@ TEST(PoolFailure, TheCreationCallReportsItAndALaterOneStartsAfresh)
         {&failMulti, "The curl pool could not create its multi handle"},
         {&failShare, "The curl pool could not create its share handle"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         hftp::ServiceFactory factory;
         const boost::shared_ptr<EndObserver> refused = boost::make_shared<EndObserver>();
         *c.failing = true;
-        try
-        {
+        try {
             factory.CreatePooledService(Wide(ServerUrl("/bytes/100")), refused, nullptr, L"", L"", 0, {});
             ADD_FAILURE() << "the creation call succeeded";
-        }
-        catch (const std::exception& error)
-        {
+        } catch (const std::exception& error) {
             EXPECT_EQ(std::string(c.text), error.what());
         }
         *c.failing = false;
@@ -98,13 +94,10 @@ TEST(PoolFailure, ATransferThatCannotBeBuiltFailsOnlyItsCreationCall)
     const std::vector<std::wstring> headers = {L"X-Extra: 1"};
     const boost::shared_ptr<EndObserver> refused = boost::make_shared<EndObserver>();
     failList = true;
-    try
-    {
+    try {
         factory.CreatePooledService(Wide(ServerUrl("/bytes/100")), refused, nullptr, L"", L"", 0, headers);
         ADD_FAILURE() << "the creation call succeeded";
-    }
-    catch (const std::exception& error)
-    {
+    } catch (const std::exception& error) {
         EXPECT_STREQ(std::bad_alloc().what(), error.what());
     }
     failList = false;

@@ -54,14 +54,12 @@ extern "C" void __wrap_curl_easy_cleanup(CURL* easy)
 
 extern "C" CURLMcode __wrap_curl_multi_add_handle(CURLM* multi, CURL* easy)
 {
-    if (IsCleanedUp(easy))
-    {
+    if (IsCleanedUp(easy)) {
         ADD_FAILURE() << "an easy handle was added to a multi handle after its cleanup";
         return CURLM_BAD_EASY_HANDLE;
     }
     const CURLMcode result = __real_curl_multi_add_handle(multi, easy);
-    if (result == CURLM_OK)
-    {
+    if (result == CURLM_OK) {
         std::lock_guard<std::mutex> lock(mutex);
         added[easy] = multi;
     }
@@ -70,8 +68,7 @@ extern "C" CURLMcode __wrap_curl_multi_add_handle(CURLM* multi, CURL* easy)
 
 extern "C" CURLMcode __wrap_curl_multi_remove_handle(CURLM* multi, CURL* easy)
 {
-    if (IsCleanedUp(easy))
-    {
+    if (IsCleanedUp(easy)) {
         ADD_FAILURE() << "an easy handle was removed from its multi handle after its cleanup";
         return CURLM_BAD_EASY_HANDLE;
     }

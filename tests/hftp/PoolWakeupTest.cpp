@@ -46,9 +46,11 @@ std::size_t NoteHeader(char*, std::size_t size, std::size_t count, void* seen)
 TEST(PoolWakeup, JobsPostedWhileThePoolWaitsOnASilentTransferRun)
 {
     std::atomic<PoolObject*> self(nullptr);
-    std::unique_ptr<PoolObject> pool(new PoolObject(
-        boost::function<void()>([&self] { self.load()->Post(boost::bind(&CurlPool::Step, boost::placeholders::_1)); }),
-        NoDeadline));
+    std::unique_ptr<PoolObject> pool(
+        new PoolObject(boost::function<void()>([&self] {
+                           self.load()->Post(boost::bind(&CurlPool::Step, boost::placeholders::_1));
+                       }),
+                       NoDeadline));
     self = pool.get();
 
     // Headers, then ten minutes of silence: libcurl has no timeout of its own to wake for.
@@ -65,8 +67,7 @@ TEST(PoolWakeup, JobsPostedWhileThePoolWaitsOnASilentTransferRun)
 
     // Each pause gives the pool time to settle into its wait before the next job comes.
     int answered = 0;
-    for (int i = 0; i < 5; ++i)
-    {
+    for (int i = 0; i < 5; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         answered += pool->Call([](CurlPool&) { return 1; });
     }

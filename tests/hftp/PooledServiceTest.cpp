@@ -1,16 +1,16 @@
 // Pooled services: many transfers on the one shared worker, and what releasing one does.
+#include "hftp/detail/PooledService.h"
 #include "hftp/EventCode.h"
 #include "hftp/ProxyInfo.h"
-#include "hftp/detail/PooledService.h"
 #include "hftp/TearDownProcessObjects.h"
 #include "tests/hftp/SchedulingSupport.h"
 #include "tests/support/TestServer.h"
 
+#include <atomic>
 #include <boost/make_shared.hpp>
 #include <boost/thread/thread.hpp>
-#include <gtest/gtest.h>
-#include <atomic>
 #include <future>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -39,15 +39,13 @@ TEST_F(PooledServiceTest, HundredTransfersAtOnceAllArriveWholeOnTheSharedWorker)
     const char* const modes[] = {"", "?mode=close", "?mode=chunked"};
     std::vector<ObserverPtr> observers;
     std::vector<PooledPtr> services;
-    for (int i = 0; i < 100; ++i)
-    {
+    for (int i = 0; i < 100; ++i) {
         observers.push_back(boost::make_shared<EndObserver>());
         const std::string path = "/bytes/" + std::to_string(i * 997) + modes[i % 3];
         services.push_back(Pooled(ServerUrl(path), observers.back()));
     }
     std::set<boost::thread::id> threads;
-    for (int i = 0; i < 100; ++i)
-    {
+    for (int i = 0; i < 100; ++i) {
         SCOPED_TRACE(i);
         observers[i]->WaitForEnd();
         const std::vector<Terminal> ends = observers[i]->Terminals();
@@ -73,8 +71,7 @@ TEST_F(PooledServiceTest, EndsAreMappedFromLibcurlAndFromTheHeaders)
         {ServerUrl("/status/404"), hftp::NotFound},
         {ClosedPortUrl("/bytes/10"), hftp::ConnectionFailed},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         const ObserverPtr observer = boost::make_shared<EndObserver>();
         PooledPtr service = Pooled(c.url, observer);
@@ -94,8 +91,7 @@ TEST_F(PooledServiceTest, ReleasingARunningTransferEndsItWithCancelledBeforeTheR
         const char* path;
         bool afterData;
     } cases[] = {{"/slow/1000000/50000", true}, {"/stall/30", false}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const ObserverPtr observer = boost::make_shared<EndObserver>();
         PooledPtr service = Pooled(ServerUrl(c.path), observer);
@@ -147,13 +143,13 @@ private:
 TEST_F(PooledServiceTest, TheReleaseReturnsOnlyOnceTheServiceHasLetGoOfItsObserver)
 {
     for (const bool running : {false, true})
-        for (int round = 0; round < 20; ++round)
-        {
+        for (int round = 0; round < 20; ++round) {
             SCOPED_TRACE(running ? "running" : "ended");
             std::unique_ptr<ClientState> state(new ClientState);
             PooledPtr service;
             {
-                const boost::shared_ptr<NotingObserver> observer = boost::make_shared<NotingObserver>(state.get());
+                const boost::shared_ptr<NotingObserver> observer =
+                    boost::make_shared<NotingObserver>(state.get());
                 service = Pooled(ServerUrl(running ? "/stall/30" : "/bytes/1000"), observer);
                 if (running)
                     observer->WaitForHeader();
@@ -196,11 +192,9 @@ TEST_F(PooledServiceTest, CreatorsAndReleasesOnTheSharedWorkerDoNotWaitForEachOt
     std::atomic<int> pending(creators * rounds);
     std::promise<void> allReleased;
     std::vector<boost::thread> threads;
-    for (int t = 0; t < creators; ++t)
-    {
+    for (int t = 0; t < creators; ++t) {
         threads.emplace_back([&, t] {
-            for (int i = 0; i < rounds; ++i)
-            {
+            for (int i = 0; i < rounds; ++i) {
                 observers[t].push_back(boost::make_shared<EndObserver>());
                 // The job holds the only reference, so the release runs on the worker.
                 boost::function<void()> release = [service = boost::shared_ptr<PooledService>(
@@ -218,8 +212,7 @@ TEST_F(PooledServiceTest, CreatorsAndReleasesOnTheSharedWorkerDoNotWaitForEachOt
         thread.join();
     allReleased.get_future().wait();
     for (const std::vector<ObserverPtr>& own : observers)
-        for (const ObserverPtr& observer : own)
-        {
+        for (const ObserverPtr& observer : own) {
             const std::vector<Terminal> ends = observer->Terminals();
             ASSERT_EQ(1u, ends.size());
             EXPECT_TRUE(ends[0].code == hftp::Completed || ends[0].code == hftp::Cancelled) << ends[0].code;

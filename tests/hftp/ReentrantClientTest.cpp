@@ -5,10 +5,10 @@
 // teardown leaves no thread. An observer that throws ends its transfer with OtherError.
 #include "hftp/EventCode.h"
 #include "hftp/ProxyInfo.h"
+#include "hftp/TearDownProcessObjects.h"
 #include "hftp/detail/LonerService.h"
 #include "hftp/detail/PooledService.h"
 #include "hftp/detail/ServerConnection.h"
-#include "hftp/TearDownProcessObjects.h"
 #include "tests/hftp/SchedulingSupport.h"
 #include "tests/support/TestServer.h"
 
@@ -32,9 +32,27 @@ namespace {
 using hftp::detail::LonerService;
 using hftp::detail::PooledService;
 
-enum class Kind { Pooled, Loner };
-enum class Trigger { Header, Data, SizeKnown, NotFound, OtherError, Completed };
-enum class Action { ReleaseOwn, ReleaseOther, CreateNew, SendRequest };
+enum class Kind
+{
+    Pooled,
+    Loner
+};
+enum class Trigger
+{
+    Header,
+    Data,
+    SizeKnown,
+    NotFound,
+    OtherError,
+    Completed
+};
+enum class Action
+{
+    ReleaseOwn,
+    ReleaseOther,
+    CreateNew,
+    SendRequest
+};
 
 const char* Name(Kind kind)
 {
@@ -116,13 +134,17 @@ public:
 private:
     int TriggerCode() const
     {
-        switch (trigger)
-        {
-        case Trigger::SizeKnown: return hftp::SizeKnown;
-        case Trigger::NotFound: return hftp::NotFound;
-        case Trigger::OtherError: return hftp::OtherError;
-        case Trigger::Completed: return hftp::Completed;
-        default: return -1;
+        switch (trigger) {
+        case Trigger::SizeKnown:
+            return hftp::SizeKnown;
+        case Trigger::NotFound:
+            return hftp::NotFound;
+        case Trigger::OtherError:
+            return hftp::OtherError;
+        case Trigger::Completed:
+            return hftp::Completed;
+        default:
+            return -1;
         }
     }
 
@@ -164,38 +186,47 @@ public:
     std::atomic<int> late{0};
 };
 
-std::unique_ptr<hftp::IService> Create(Kind kind, const std::string& url, boost::shared_ptr<hftp::IObserver> observer)
+std::unique_ptr<hftp::IService> Create(Kind kind, const std::string& url,
+                                       boost::shared_ptr<hftp::IObserver> observer)
 {
     if (kind == Kind::Pooled)
-        return std::unique_ptr<hftp::IService>(new PooledService(url, observer, hftp::ProxyInfo(), "", "", 0, {}));
+        return std::unique_ptr<hftp::IService>(
+            new PooledService(url, observer, hftp::ProxyInfo(), "", "", 0, {}));
     return std::unique_ptr<hftp::IService>(new LonerService(url, observer, hftp::ProxyInfo(), "", "", 0, {}));
 }
 
-std::unique_ptr<hftp::IService> CreateFor(Kind kind, Trigger trigger, boost::shared_ptr<hftp::IObserver> observer)
+std::unique_ptr<hftp::IService> CreateFor(Kind kind, Trigger trigger,
+                                          boost::shared_ptr<hftp::IObserver> observer)
 {
-    switch (trigger)
-    {
+    switch (trigger) {
     case Trigger::SizeKnown:
         if (kind == Kind::Pooled)
             return std::unique_ptr<hftp::IService>(
                 new PooledService(ServerUrl("/bytes/1000"), 0, 0, observer, hftp::ProxyInfo(), "", "", 0));
         return std::unique_ptr<hftp::IService>(
             new LonerService(ServerUrl("/bytes/1000"), 0, 0, observer, hftp::ProxyInfo(), "", "", 0));
-    case Trigger::NotFound: return Create(kind, ServerUrl("/status/404"), observer);
-    case Trigger::OtherError: return Create(kind, ServerUrl("/status/500"), observer);
-    case Trigger::Completed: return Create(kind, ServerUrl("/bytes/1000"), observer);
-    default: return Create(kind, ServerUrl("/bytes/3000000"), observer);
+    case Trigger::NotFound:
+        return Create(kind, ServerUrl("/status/404"), observer);
+    case Trigger::OtherError:
+        return Create(kind, ServerUrl("/status/500"), observer);
+    case Trigger::Completed:
+        return Create(kind, ServerUrl("/bytes/1000"), observer);
+    default:
+        return Create(kind, ServerUrl("/bytes/3000000"), observer);
     }
 }
 
 int NaturalEnd(Trigger trigger)
 {
-    switch (trigger)
-    {
-    case Trigger::SizeKnown: return hftp::SizeKnown;
-    case Trigger::NotFound: return hftp::NotFound;
-    case Trigger::OtherError: return hftp::OtherError;
-    default: return hftp::Completed;
+    switch (trigger) {
+    case Trigger::SizeKnown:
+        return hftp::SizeKnown;
+    case Trigger::NotFound:
+        return hftp::NotFound;
+    case Trigger::OtherError:
+        return hftp::OtherError;
+    default:
+        return hftp::Completed;
     }
 }
 
@@ -215,21 +246,23 @@ TEST_F(ReentrantClientTest, EveryActionAtEveryEventEndsEachServiceOnce)
     const Kind kinds[] = {Kind::Pooled, Kind::Loner};
     const Trigger triggers[] = {Trigger::Header,   Trigger::Data,       Trigger::SizeKnown,
                                 Trigger::NotFound, Trigger::OtherError, Trigger::Completed};
-    const Action actions[] = {Action::ReleaseOwn, Action::ReleaseOther, Action::CreateNew, Action::SendRequest};
+    const Action actions[] = {Action::ReleaseOwn, Action::ReleaseOther, Action::CreateNew,
+                              Action::SendRequest};
     for (const Kind kind : kinds)
         for (const Trigger trigger : triggers)
-            for (const Action action : actions)
-            {
+            for (const Action action : actions) {
                 SCOPED_TRACE(std::string(Name(kind)) + ", " + Name(trigger) + ", " + Name(action));
                 Slot own, other, created;
-                const boost::shared_ptr<ReleasedObserver> otherObserver = boost::make_shared<ReleasedObserver>();
+                const boost::shared_ptr<ReleasedObserver> otherObserver =
+                    boost::make_shared<ReleasedObserver>();
                 const boost::shared_ptr<EndObserver> createdObserver = boost::make_shared<EndObserver>();
                 std::promise<std::pair<int, std::string>> answer;
                 std::future<std::pair<int, std::string>> answered = answer.get_future();
                 std::function<void()> act;
-                switch (action)
-                {
-                case Action::ReleaseOwn: act = [&] { own.Release(); }; break;
+                switch (action) {
+                case Action::ReleaseOwn:
+                    act = [&] { own.Release(); };
+                    break;
                 case Action::ReleaseOther:
                     act = [&] {
                         other.Release();
@@ -243,26 +276,27 @@ TEST_F(ReentrantClientTest, EveryActionAtEveryEventEndsEachServiceOnce)
                     act = [&] {
                         hftp::detail::ServerConnection().SendRequest(
                             7, ServerUrl("/bytes/5000"), "",
-                            [&answer](int, int code, const std::string& text) { answer.set_value({code, text}); });
+                            [&answer](int, int code, const std::string& text) {
+                                answer.set_value({code, text});
+                            });
                     };
                     break;
                 }
                 if (action == Action::ReleaseOther)
                     other.Set(Create(Kind::Pooled, ServerUrl("/stall/30"), otherObserver));
-                const boost::shared_ptr<ActingObserver> observer = boost::make_shared<ActingObserver>(trigger, act);
+                const boost::shared_ptr<ActingObserver> observer =
+                    boost::make_shared<ActingObserver>(trigger, act);
                 own.Set(CreateFor(kind, trigger, observer));
                 observer->Stored();
 
                 ASSERT_TRUE(WaitUntil([&] { return observer->Acted() && Ended(*observer); }));
-                if (action == Action::CreateNew)
-                {
+                if (action == Action::CreateNew) {
                     ASSERT_TRUE(WaitUntil([&] { return Ended(*createdObserver); }));
                     ASSERT_EQ(1u, createdObserver->Terminals().size());
                     EXPECT_EQ(hftp::Completed, createdObserver->Terminals()[0].code);
                     EXPECT_TRUE(createdObserver->Body() == PatternBody(100000));
                 }
-                if (action == Action::SendRequest)
-                {
+                if (action == Action::SendRequest) {
                     ASSERT_EQ(std::future_status::ready, answered.wait_for(std::chrono::seconds(30)));
                     const std::pair<int, std::string> got = answered.get();
                     EXPECT_EQ(hftp::Completed, got.first);
@@ -274,16 +308,14 @@ TEST_F(ReentrantClientTest, EveryActionAtEveryEventEndsEachServiceOnce)
                 hftp::TearDownProcessObjects();
                 EXPECT_TRUE(WaitUntil([] { return CountLibraryThreads() == 0; }));
 
-                const bool cancels = action == Action::ReleaseOwn &&
-                                     (trigger == Trigger::Header || trigger == Trigger::Data);
+                const bool cancels =
+                    action == Action::ReleaseOwn && (trigger == Trigger::Header || trigger == Trigger::Data);
                 ASSERT_EQ(1u, observer->Terminals().size());
                 EXPECT_EQ(cancels ? hftp::Cancelled : NaturalEnd(trigger), observer->Terminals()[0].code);
-                if (action == Action::ReleaseOwn)
-                {
+                if (action == Action::ReleaseOwn) {
                     EXPECT_EQ(0, observer->LateCalls());
                 }
-                if (action == Action::ReleaseOther)
-                {
+                if (action == Action::ReleaseOther) {
                     ASSERT_EQ(1u, otherObserver->Terminals().size());
                     EXPECT_EQ(hftp::Cancelled, otherObserver->Terminals()[0].code);
                     EXPECT_EQ(0, otherObserver->late.load());
@@ -327,8 +359,7 @@ public:
 // shared worker, hears Cancelled once, and the loner's thread ends.
 TEST_F(ReentrantClientTest, AServerAnswerCancelsALonerDownloadWithoutHoldingUpTheSharedWorker)
 {
-    for (const char* path : {"/stall/30", "/slow/3000000/100000"})
-    {
+    for (const char* path : {"/stall/30", "/slow/3000000/100000"}) {
         SCOPED_TRACE(path);
         Slot loner;
         const boost::shared_ptr<WorkerNeedingObserver> observer = boost::make_shared<WorkerNeedingObserver>();
@@ -355,7 +386,13 @@ TEST_F(ReentrantClientTest, AServerAnswerCancelsALonerDownloadWithoutHoldingUpTh
 class ThrowingObserver : public EndObserver
 {
 public:
-    enum Where { Header, Data, Speed, Terminal };
+    enum Where
+    {
+        Header,
+        Data,
+        Speed,
+        Terminal
+    };
 
     explicit ThrowingObserver(Where where) : where(where) {}
 
@@ -406,10 +443,11 @@ TEST_F(ReentrantClientTest, AnObserverThatThrowsEndsItsTransferWithOneTerminalEv
         {ThrowingObserver::Terminal, Trigger::Completed, hftp::Completed},
     };
     for (const Kind kind : {Kind::Pooled, Kind::Loner})
-        for (const auto& c : cases)
-        {
-            SCOPED_TRACE(std::string(Name(kind)) + ", throws at " + std::to_string(c.where) + ", " + Name(c.ends));
-            const boost::shared_ptr<ThrowingObserver> observer = boost::make_shared<ThrowingObserver>(c.where);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(Name(kind)) + ", throws at " + std::to_string(c.where) + ", " +
+                         Name(c.ends));
+            const boost::shared_ptr<ThrowingObserver> observer =
+                boost::make_shared<ThrowingObserver>(c.where);
             std::unique_ptr<hftp::IService> service = CreateFor(kind, c.ends, observer);
             ASSERT_TRUE(WaitUntil([&] { return Ended(*observer); }));
             service.reset();

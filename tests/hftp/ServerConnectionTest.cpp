@@ -1,12 +1,12 @@
 // Server connections: one answer per request, with its own id, on the shared worker; every
 // request lets go of its transfer once answered.
+#include "hftp/detail/ServerConnection.h"
 #include "hftp/EventCode.h"
 #include "hftp/ServiceFactory.h"
+#include "hftp/TearDownProcessObjects.h"
 #include "hftp/detail/PoolWakeup.h"
 #include "hftp/detail/PooledService.h"
-#include "hftp/detail/ServerConnection.h"
 #include "hftp/detail/ServicesManager.h"
-#include "hftp/TearDownProcessObjects.h"
 #include "tests/hftp/SchedulingSupport.h"
 #include "tests/support/TestServer.h"
 
@@ -87,7 +87,8 @@ class ServerConnectionTest : public ::testing::Test
 protected:
     void TearDown() override { hftp::TearDownProcessObjects(); }
 
-    const boost::shared_ptr<hftp::IServerConnection> connection = hftp::ServiceFactory().CreateServerConnection();
+    const boost::shared_ptr<hftp::IServerConnection> connection =
+        hftp::ServiceFactory().CreateServerConnection();
 };
 
 TEST_F(ServerConnectionTest, EachRequestIsAnsweredOnceWithItsOwnIdAndThenLetsGo)
@@ -114,16 +115,14 @@ TEST_F(ServerConnectionTest, EachRequestIsAnsweredOnceWithItsOwnIdAndThenLetsGo)
         connection->SendRequest(c.id, c.url, c.body, answers.Callback());
     answers.WaitFor(sizeof cases / sizeof cases[0]);
     const boost::thread::id worker = SharedWorkerThread();
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         const Answer answer = answers.Get(c.id);
         EXPECT_EQ(1, answer.calls);
         EXPECT_EQ(c.code, answer.code);
         EXPECT_EQ(0u, answer.text.find(c.starts));
         EXPECT_TRUE(EndsWith(answer.text, c.ends));
-        if (c.starts == c.ends)
-        {
+        if (c.starts == c.ends) {
             EXPECT_EQ(c.starts.size(), answer.text.size());
         }
         EXPECT_EQ(worker, answer.thread);
@@ -175,11 +174,12 @@ TEST_F(ServerConnectionTest, ARequestSentDuringTheTeardownEndsCancelledAtOnce)
     Answers answers;
     const hftp::ResponseCallback next = answers.Callback();
     const boost::shared_ptr<hftp::IServerConnection> chained = connection;
-    connection->SendRequest(1, ServerUrl("/stall/30"), "", [chained, next](int id, int code, const std::string& text) {
-        next(id, code, text);
-        if (code == hftp::Cancelled)
-            chained->SendRequest(2, ServerUrl("/stall/30"), "", next);
-    });
+    connection->SendRequest(1, ServerUrl("/stall/30"), "",
+                            [chained, next](int id, int code, const std::string& text) {
+                                next(id, code, text);
+                                if (code == hftp::Cancelled)
+                                    chained->SendRequest(2, ServerUrl("/stall/30"), "", next);
+                            });
     hftp::TearDownProcessObjects();
     answers.WaitFor(2);
     EXPECT_EQ(hftp::Cancelled, answers.Get(1).code);
@@ -238,17 +238,15 @@ TEST_F(ServerConnectionTest, TheTeardownIsRefusedOnTheSharedWorker)
     Answers answers;
     std::string refusal;
     const hftp::ResponseCallback record = answers.Callback();
-    connection->SendRequest(1, ServerUrl("/bytes/10"), "", [record, &refusal](int id, int code, const std::string& text) {
-        try
-        {
-            hftp::TearDownProcessObjects();
-        }
-        catch (const std::logic_error& error)
-        {
-            refusal = error.what();
-        }
-        record(id, code, text);
-    });
+    connection->SendRequest(1, ServerUrl("/bytes/10"), "",
+                            [record, &refusal](int id, int code, const std::string& text) {
+                                try {
+                                    hftp::TearDownProcessObjects();
+                                } catch (const std::logic_error& error) {
+                                    refusal = error.what();
+                                }
+                                record(id, code, text);
+                            });
     answers.WaitFor(1);
     EXPECT_EQ(hftp::Completed, answers.Get(1).code);
     EXPECT_EQ("The process teardown cannot run on the shared worker", refusal);

@@ -43,8 +43,7 @@ TEST(ServiceEvents, DeliversWholeBodiesInBlocksOfAtMost4096Bytes)
         {"/redirect/3?to=/bytes/5000", 5000, 5000},
         {"/redirect/1?to=/bytes/5000%3Fmode%3Dchunked", 5000, 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const ObserverPtr observer = NewObserver();
         PerformAndDestroy(PlainService(ServerUrl(c.path), observer));
@@ -83,13 +82,14 @@ TEST(ServiceEvents, FailuresEndWithOneEventCarryingLibcurlsResult)
         {ServerUrl("/redirect/51?to=/bytes/10"), 0, hftp::TransferBroken, CURLE_TOO_MANY_REDIRECTS, 0},
         // The stall limit also bounds each phase before the body: connecting to a host that never
         // answers, a TLS handshake with no answer, a request with no answer.
-        {SilentServerUrl("unanswered", "http", "/bytes/10"), 1, hftp::ConnectionFailed, CURLE_OPERATION_TIMEDOUT,
+        {SilentServerUrl("unanswered", "http", "/bytes/10"), 1, hftp::ConnectionFailed,
+         CURLE_OPERATION_TIMEDOUT, 0},
+        {SilentServerUrl("mute", "https", "/bytes/10"), 1, hftp::ConnectionFailed, CURLE_OPERATION_TIMEDOUT,
          0},
-        {SilentServerUrl("mute", "https", "/bytes/10"), 1, hftp::ConnectionFailed, CURLE_OPERATION_TIMEDOUT, 0},
-        {SilentServerUrl("mute", "http", "/bytes/10"), 1, hftp::ConnectionFailed, CURLE_OPERATION_TIMEDOUT, 0},
+        {SilentServerUrl("mute", "http", "/bytes/10"), 1, hftp::ConnectionFailed, CURLE_OPERATION_TIMEDOUT,
+         0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         const ObserverPtr observer = NewObserver();
         PerformAndDestroy(PlainService(c.url, observer, c.timeout));
@@ -99,8 +99,7 @@ TEST(ServiceEvents, FailuresEndWithOneEventCarryingLibcurlsResult)
         EXPECT_EQ(c.code, events[0].code);
         EXPECT_EQ(c.curl, events[0].curl);
         // A refused connection says so in the system's own number.
-        if (c.curl == CURLE_COULDNT_CONNECT)
-        {
+        if (c.curl == CURLE_COULDNT_CONNECT) {
             EXPECT_EQ(RefusedError, events[0].osError);
         }
     }
@@ -110,16 +109,14 @@ TEST(ServiceEvents, FailuresEndWithOneEventCarryingLibcurlsResult)
 // in few events.
 TEST(ServiceEvents, DeliversBlocksOfTheSizeTheObserverAsks)
 {
-    for (const std::uint32_t asked : {1000u, 256u * 1024})
-    {
+    for (const std::uint32_t asked : {1000u, 256u * 1024}) {
         SCOPED_TRACE(asked);
         const ObserverPtr observer = NewObserver();
         observer->largestBlockAsked = asked;
         PerformAndDestroy(PlainService(ServerUrl("/bytes/3000000"), observer));
         EXPECT_TRUE(observer->body == PatternBody(3000000));
         EXPECT_LE(observer->largestBlock, asked);
-        if (asked > Service::MaxBlockSize)
-        {
+        if (asked > Service::MaxBlockSize) {
             EXPECT_GT(observer->largestBlock, Service::MaxBlockSize);
         }
         ASSERT_EQ(1u, observer->Events().size());
@@ -131,8 +128,7 @@ TEST(ServiceEvents, DeliversBlocksOfTheSizeTheObserverAsks)
 // or asked for by its observer.
 TEST(ServiceEvents, ConnectingHasABoundOfItsOwn)
 {
-    for (const bool askedByObserver : {false, true})
-    {
+    for (const bool askedByObserver : {false, true}) {
         SCOPED_TRACE(askedByObserver);
         const ObserverPtr observer = NewObserver();
         observer->connectTimeout = askedByObserver ? 1 : 0;
@@ -176,8 +172,7 @@ TEST(ServiceEvents, RequestModeReportsHttpErrorsAsFacts)
         {"/status/300?body=300", 300, PatternBody(300)},
         {"/redirect/1?to=/bytes/10", 302, "redirect\n"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const ObserverPtr observer = NewObserver();
         PerformAndDestroy(RequestService(ServerUrl(c.path), observer));
@@ -219,11 +214,11 @@ TEST(ServiceEvents, ErrorStatusEndsTheTransferAtTheStatusLine)
         {"/status/401?body=100", "user", hftp::OtherError, 401},
         {"/redirect/1?to=/status/404", "", hftp::NotFound, 404},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.path + (" " + c.user));
         const ObserverPtr observer = NewObserver();
-        PerformAndDestroy(ServicePtr(new Service(ServerUrl(c.path), observer, ProxyInfo(), c.user, "secret", 0, {})));
+        PerformAndDestroy(
+            ServicePtr(new Service(ServerUrl(c.path), observer, ProxyInfo(), c.user, "secret", 0, {})));
         EXPECT_TRUE(observer->body.empty());
         const std::vector<Recorded> events = observer->Events();
         ASSERT_EQ(1u, events.size());
@@ -254,15 +249,15 @@ TEST(ServiceEvents, ProxyChallengeIsAnsweredWithTheProxyCredentials)
         {":", CURLAUTH_NEGOTIATE, false},
     };
     const std::string basic = ProxyServerAddress("basic");
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.credentials + " " + std::to_string(c.methods));
         ProxyInfo proxy;
         proxy.host = "127.0.0.1";
         proxy.address = "http" + basic.substr(basic.find(':'));
         proxy.credentials = c.credentials;
         proxy.authMethods = c.methods;
-        const std::string url = "http://challenge.corvane.test:" + std::to_string(ServerPort()) + "/bytes/100";
+        const std::string url =
+            "http://challenge.corvane.test:" + std::to_string(ServerPort()) + "/bytes/100";
         const ObserverPtr observer = NewObserver();
         PerformAndDestroy(ServicePtr(new Service(url, observer, proxy, "", "", 0, {})));
         EXPECT_EQ(c.completes ? PatternBody(100) : "", observer->body);
@@ -296,8 +291,7 @@ TEST(ServiceEvents, OnlyA2xxAnswerIsTheResource)
         {"/status/201?body=100", false, hftp::Completed, 201, PatternBody(100)},
         {"/status/204", false, hftp::Completed, 204, ""},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.path + std::string(c.sizeOnly ? " (size probe)" : ""));
         const ObserverPtr observer = NewObserver();
         PerformAndDestroy(c.sizeOnly ? RangeService(ServerUrl(c.path), 0, 0, observer)
@@ -349,8 +343,7 @@ TEST(ServiceEvents, ObserverStopsTheTransferQuietly)
         {"block that completes a range refused", -1, 0,
          [](const ObserverPtr& o) { return RangeService(ServerUrl("/norange/10000"), 0, 99, o); }, 1},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ObserverPtr observer = NewObserver();
         observer->stopAtHeader = c.stopAtHeader;
@@ -358,8 +351,7 @@ TEST(ServiceEvents, ObserverStopsTheTransferQuietly)
         PerformAndDestroy(c.make(observer));
         EXPECT_EQ(c.calls, observer->calls.size());
         EXPECT_TRUE(observer->Events().empty());
-        if (c.stopAtHeader >= 0)
-        {
+        if (c.stopAtHeader >= 0) {
             EXPECT_EQ(static_cast<std::size_t>(c.stopAtHeader) + 1, observer->headers.size());
         }
     }
@@ -389,8 +381,7 @@ TEST(ServiceEvents, RunsWithoutObserver)
         RangeService(ServerUrl("/norange/10000"), 100, 199, nullptr),
     };
     const curl_off_t sizes[] = {100000, 10000};
-    for (int i = 0; i < 2; ++i)
-    {
+    for (int i = 0; i < 2; ++i) {
         services[i]->Perform();
         curl_off_t received = 0;
         curl_easy_getinfo(static_cast<CURL*>(services[i]->GetHandle()), CURLINFO_SIZE_DOWNLOAD_T, &received);
@@ -422,21 +413,20 @@ TEST(ServiceEvents, EveryLibcurlResultGivesOneTerminalEventExceptTheStop)
         {1, 3, 4, 6, 24, 34, 62},
         {18, 20, 29, 31, 32, 33, 36, 37, 47, 55, 56, 65},
     };
-    const int codes[] = {hftp::Completed, hftp::Cancelled, hftp::ConnectionFailed, hftp::ProxyUnresolved,
-                         hftp::AccessDenied, hftp::InvalidAddress, hftp::TransferBroken};
+    const int codes[] = {hftp::Completed,       hftp::Cancelled,    hftp::ConnectionFailed,
+                         hftp::ProxyUnresolved, hftp::AccessDenied, hftp::InvalidAddress,
+                         hftp::TransferBroken};
     std::map<int, int> expected;
     for (std::size_t g = 0; g < sizeof(codes) / sizeof(codes[0]); ++g)
         for (int result : groups[g])
             expected[result] = codes[g];
-    for (int result = 0; result <= CURL_LAST + 5; ++result)
-    {
+    for (int result = 0; result <= CURL_LAST + 5; ++result) {
         SCOPED_TRACE(result);
         const ObserverPtr observer = NewObserver();
         ServicePtr service = PlainService(ServerUrl("/bytes/1"), observer);
         service->OnCompleted(static_cast<CURLcode>(result));
         service.reset();
-        if (result == CURLE_WRITE_ERROR)
-        {
+        if (result == CURLE_WRITE_ERROR) {
             EXPECT_TRUE(observer->calls.empty());
             continue;
         }

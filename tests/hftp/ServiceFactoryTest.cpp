@@ -1,7 +1,7 @@
 // The service factory: the proxy hook, the conversions, and the ten creation operations,
 // checked on the wire through the echo scenario.
-#include "hftp/EventCode.h"
 #include "hftp/ServiceFactory.h"
+#include "hftp/EventCode.h"
 #include "hftp/TearDownProcessObjects.h"
 #include "tests/hftp/SchedulingSupport.h"
 #include "tests/support/TestServer.h"
@@ -55,26 +55,46 @@ std::vector<Operation> TenOperations()
     const std::vector<unsigned char> noBytes;
     const std::vector<std::wstring> noHeaders;
     return {
-        {"loner byte body", [=](hftp::IServiceFactory& f, const std::wstring& u, const ObserverPtr& o, const ProxyInfo* p) {
-             return f.CreateLonerService(u, noBytes, o, p, L"", L"", 0); }},
-        {"loner text body", [=](hftp::IServiceFactory& f, const std::wstring& u, const ObserverPtr& o, const ProxyInfo* p) {
-             return f.CreateLonerService(u, std::string(), o, p, L"", L"", 0); }},
-        {"loner range", [=](hftp::IServiceFactory& f, const std::wstring& u, const ObserverPtr& o, const ProxyInfo* p) {
-             return f.CreateLonerService(u, std::int64_t(-1), std::int64_t(-1), o, p, L"", L"", 0); }},
-        {"loner request", [=](hftp::IServiceFactory& f, const std::wstring& u, const ObserverPtr& o, const ProxyInfo* p) {
-             return f.CreateLonerService(false, u, o, p, L"", L"", 0, std::string(), noHeaders); }},
-        {"loner plain", [=](hftp::IServiceFactory& f, const std::wstring& u, const ObserverPtr& o, const ProxyInfo* p) {
-             return f.CreateLonerService(u, o, p, L"", L"", 0, noHeaders); }},
-        {"pooled byte body", [=](hftp::IServiceFactory& f, const std::wstring& u, const ObserverPtr& o, const ProxyInfo* p) {
-             return f.CreatePooledService(u, noBytes, o, p, L"", L"", 0); }},
-        {"pooled text body", [=](hftp::IServiceFactory& f, const std::wstring& u, const ObserverPtr& o, const ProxyInfo* p) {
-             return f.CreatePooledService(u, std::string(), o, p, L"", L"", 0); }},
-        {"pooled range", [=](hftp::IServiceFactory& f, const std::wstring& u, const ObserverPtr& o, const ProxyInfo* p) {
-             return f.CreatePooledService(u, std::int64_t(-1), std::int64_t(-1), o, p, L"", L"", 0); }},
-        {"pooled request", [=](hftp::IServiceFactory& f, const std::wstring& u, const ObserverPtr& o, const ProxyInfo* p) {
-             return f.CreatePooledService(false, u, o, p, L"", L"", 0, std::string(), noHeaders); }},
-        {"pooled plain", [=](hftp::IServiceFactory& f, const std::wstring& u, const ObserverPtr& o, const ProxyInfo* p) {
-             return f.CreatePooledService(u, o, p, L"", L"", 0, noHeaders); }},
+        {"loner byte body",
+         [=](hftp::IServiceFactory& f, const std::wstring& u, const ObserverPtr& o, const ProxyInfo* p) {
+             return f.CreateLonerService(u, noBytes, o, p, L"", L"", 0);
+         }},
+        {"loner text body",
+         [=](hftp::IServiceFactory& f, const std::wstring& u, const ObserverPtr& o, const ProxyInfo* p) {
+             return f.CreateLonerService(u, std::string(), o, p, L"", L"", 0);
+         }},
+        {"loner range",
+         [=](hftp::IServiceFactory& f, const std::wstring& u, const ObserverPtr& o, const ProxyInfo* p) {
+             return f.CreateLonerService(u, std::int64_t(-1), std::int64_t(-1), o, p, L"", L"", 0);
+         }},
+        {"loner request",
+         [=](hftp::IServiceFactory& f, const std::wstring& u, const ObserverPtr& o, const ProxyInfo* p) {
+             return f.CreateLonerService(false, u, o, p, L"", L"", 0, std::string(), noHeaders);
+         }},
+        {"loner plain",
+         [=](hftp::IServiceFactory& f, const std::wstring& u, const ObserverPtr& o, const ProxyInfo* p) {
+             return f.CreateLonerService(u, o, p, L"", L"", 0, noHeaders);
+         }},
+        {"pooled byte body",
+         [=](hftp::IServiceFactory& f, const std::wstring& u, const ObserverPtr& o, const ProxyInfo* p) {
+             return f.CreatePooledService(u, noBytes, o, p, L"", L"", 0);
+         }},
+        {"pooled text body",
+         [=](hftp::IServiceFactory& f, const std::wstring& u, const ObserverPtr& o, const ProxyInfo* p) {
+             return f.CreatePooledService(u, std::string(), o, p, L"", L"", 0);
+         }},
+        {"pooled range",
+         [=](hftp::IServiceFactory& f, const std::wstring& u, const ObserverPtr& o, const ProxyInfo* p) {
+             return f.CreatePooledService(u, std::int64_t(-1), std::int64_t(-1), o, p, L"", L"", 0);
+         }},
+        {"pooled request",
+         [=](hftp::IServiceFactory& f, const std::wstring& u, const ObserverPtr& o, const ProxyInfo* p) {
+             return f.CreatePooledService(false, u, o, p, L"", L"", 0, std::string(), noHeaders);
+         }},
+        {"pooled plain",
+         [=](hftp::IServiceFactory& f, const std::wstring& u, const ObserverPtr& o, const ProxyInfo* p) {
+             return f.CreatePooledService(u, o, p, L"", L"", 0, noHeaders);
+         }},
     };
 }
 
@@ -85,8 +105,9 @@ protected:
 
     // Runs a transfer to its end with a factory released right after the creation call;
     // answers what the echo scenario saw.
-    static std::string Echo(const std::function<boost::shared_ptr<IService>(hftp::IServiceFactory&, const ObserverPtr&)>& create,
-                            const boost::shared_ptr<hftp::IServiceFactory>& factory = boost::make_shared<hftp::ServiceFactory>())
+    static std::string
+    Echo(const std::function<boost::shared_ptr<IService>(hftp::IServiceFactory&, const ObserverPtr&)>& create,
+         const boost::shared_ptr<hftp::IServiceFactory>& factory = boost::make_shared<hftp::ServiceFactory>())
     {
         const ObserverPtr observer = boost::make_shared<EndObserver>();
         boost::shared_ptr<hftp::IServiceFactory> held = factory;
@@ -104,19 +125,20 @@ TEST_F(ServiceFactoryTest, AsksForTheDefaultProxyOnlyWhenTheCallPassesNone)
 {
     const std::string url = ServerUrl("/echo");
     const ProxyInfo noProxy;
-    for (const Operation& operation : TenOperations())
-    {
+    for (const Operation& operation : TenOperations()) {
         SCOPED_TRACE(operation.name);
         const boost::shared_ptr<CountingFactory> factory = boost::make_shared<CountingFactory>();
-        const std::string proxied = Echo(
-            [&](hftp::IServiceFactory& f, const ObserverPtr& o) { return operation.create(f, Wide(url), o, nullptr); },
-            factory);
+        const std::string proxied =
+            Echo([&](hftp::IServiceFactory& f,
+                     const ObserverPtr& o) { return operation.create(f, Wide(url), o, nullptr); },
+                 factory);
         EXPECT_EQ(1, factory->defaultProxyCalls);
         EXPECT_EQ(0u, proxied.find("GET " + url + " HTTP/1.1\r\n")) << proxied;
 
-        const std::string direct = Echo(
-            [&](hftp::IServiceFactory& f, const ObserverPtr& o) { return operation.create(f, Wide(url), o, &noProxy); },
-            factory);
+        const std::string direct =
+            Echo([&](hftp::IServiceFactory& f,
+                     const ObserverPtr& o) { return operation.create(f, Wide(url), o, &noProxy); },
+                 factory);
         EXPECT_EQ(1, factory->defaultProxyCalls);
         EXPECT_EQ(0u, direct.find("GET /echo HTTP/1.1\r\n")) << direct;
     }
@@ -129,13 +151,20 @@ TEST_F(ServiceFactoryTest, PassesHeaderLinesInOrderConvertedToUtf8)
     const std::vector<std::wstring> headers = {L"X-One: 1", L"", L"X-Two: caf\u00e9", L"X-Three: 3"};
     const std::wstring url = Wide(ServerUrl("/echo"));
     const std::function<boost::shared_ptr<IService>(hftp::IServiceFactory&, const ObserverPtr&)> forms[] = {
-        [&](hftp::IServiceFactory& f, const ObserverPtr& o) { return f.CreateLonerService(url, o, nullptr, L"", L"", 0, headers); },
-        [&](hftp::IServiceFactory& f, const ObserverPtr& o) { return f.CreatePooledService(url, o, nullptr, L"", L"", 0, headers); },
-        [&](hftp::IServiceFactory& f, const ObserverPtr& o) { return f.CreateLonerService(false, url, o, nullptr, L"", L"", 0, "", headers); },
-        [&](hftp::IServiceFactory& f, const ObserverPtr& o) { return f.CreatePooledService(false, url, o, nullptr, L"", L"", 0, "", headers); },
+        [&](hftp::IServiceFactory& f, const ObserverPtr& o) {
+            return f.CreateLonerService(url, o, nullptr, L"", L"", 0, headers);
+        },
+        [&](hftp::IServiceFactory& f, const ObserverPtr& o) {
+            return f.CreatePooledService(url, o, nullptr, L"", L"", 0, headers);
+        },
+        [&](hftp::IServiceFactory& f, const ObserverPtr& o) {
+            return f.CreateLonerService(false, url, o, nullptr, L"", L"", 0, "", headers);
+        },
+        [&](hftp::IServiceFactory& f, const ObserverPtr& o) {
+            return f.CreatePooledService(false, url, o, nullptr, L"", L"", 0, "", headers);
+        },
     };
-    for (const auto& form : forms)
-    {
+    for (const auto& form : forms) {
         const std::string request = Echo(form);
         const std::size_t one = request.find("\r\nX-One: 1\r\n");
         const std::size_t two = request.find("\r\nX-Two: caf\xc3\xa9\r\n");
@@ -161,29 +190,62 @@ TEST_F(ServiceFactoryTest, EachFormReachesTheServiceWithItsArguments)
         std::string contains;
         std::string ends;
     } cases[] = {
-        {"loner byte body", [&](hftp::IServiceFactory& f, const ObserverPtr& o) { return f.CreateLonerService(echo, bytes, o, nullptr, L"us\u00e9r", L"p\u00e4ss", 0); },
+        {"loner byte body",
+         [&](hftp::IServiceFactory& f, const ObserverPtr& o) {
+             return f.CreateLonerService(echo, bytes, o, nullptr, L"us\u00e9r", L"p\u00e4ss", 0);
+         },
          "POST /echo ", basic, "\r\n\r\n" + byteText},
-        {"pooled byte body", [&](hftp::IServiceFactory& f, const ObserverPtr& o) { return f.CreatePooledService(echo, bytes, o, nullptr, L"us\u00e9r", L"p\u00e4ss", 0); },
+        {"pooled byte body",
+         [&](hftp::IServiceFactory& f, const ObserverPtr& o) {
+             return f.CreatePooledService(echo, bytes, o, nullptr, L"us\u00e9r", L"p\u00e4ss", 0);
+         },
          "POST /echo ", basic, "\r\n\r\n" + byteText},
-        {"loner text body", [&](hftp::IServiceFactory& f, const ObserverPtr& o) { return f.CreateLonerService(echo, std::string("text body"), o, nullptr, L"us\u00e9r", L"p\u00e4ss", 0); },
+        {"loner text body",
+         [&](hftp::IServiceFactory& f, const ObserverPtr& o) {
+             return f.CreateLonerService(echo, std::string("text body"), o, nullptr, L"us\u00e9r",
+                                         L"p\u00e4ss", 0);
+         },
          "POST /echo ", basic, "\r\n\r\ntext body"},
-        {"pooled text body", [&](hftp::IServiceFactory& f, const ObserverPtr& o) { return f.CreatePooledService(echo, std::string("text body"), o, nullptr, L"us\u00e9r", L"p\u00e4ss", 0); },
+        {"pooled text body",
+         [&](hftp::IServiceFactory& f, const ObserverPtr& o) {
+             return f.CreatePooledService(echo, std::string("text body"), o, nullptr, L"us\u00e9r",
+                                          L"p\u00e4ss", 0);
+         },
          "POST /echo ", basic, "\r\n\r\ntext body"},
-        {"loner request", [&](hftp::IServiceFactory& f, const ObserverPtr& o) { return f.CreateLonerService(false, echo, o, nullptr, L"us\u00e9r", L"p\u00e4ss", 5, "request body", {}); },
+        {"loner request",
+         [&](hftp::IServiceFactory& f, const ObserverPtr& o) {
+             return f.CreateLonerService(false, echo, o, nullptr, L"us\u00e9r", L"p\u00e4ss", 5,
+                                         "request body", {});
+         },
          "POST /echo ", basic, "\r\n\r\nrequest body"},
-        {"pooled request", [&](hftp::IServiceFactory& f, const ObserverPtr& o) { return f.CreatePooledService(false, echo, o, nullptr, L"us\u00e9r", L"p\u00e4ss", 5, "request body", {}); },
+        {"pooled request",
+         [&](hftp::IServiceFactory& f, const ObserverPtr& o) {
+             return f.CreatePooledService(false, echo, o, nullptr, L"us\u00e9r", L"p\u00e4ss", 5,
+                                          "request body", {});
+         },
          "POST /echo ", basic, "\r\n\r\nrequest body"},
-        {"loner plain", [&](hftp::IServiceFactory& f, const ObserverPtr& o) { return f.CreateLonerService(echo, o, nullptr, L"us\u00e9r", L"", 0, {}); },
+        {"loner plain",
+         [&](hftp::IServiceFactory& f, const ObserverPtr& o) {
+             return f.CreateLonerService(echo, o, nullptr, L"us\u00e9r", L"", 0, {});
+         },
          "GET /echo ", "Authorization: Basic dXPDqXI6\r\n", "\r\n\r\n"},
-        {"pooled plain", [&](hftp::IServiceFactory& f, const ObserverPtr& o) { return f.CreatePooledService(echo, o, nullptr, L"us\u00e9r", L"", 0, {}); },
+        {"pooled plain",
+         [&](hftp::IServiceFactory& f, const ObserverPtr& o) {
+             return f.CreatePooledService(echo, o, nullptr, L"us\u00e9r", L"", 0, {});
+         },
          "GET /echo ", "Authorization: Basic dXPDqXI6\r\n", "\r\n\r\n"},
-        {"loner range", [&](hftp::IServiceFactory& f, const ObserverPtr& o) { return f.CreateLonerService(Wide(ServerUrl("/range/100")), 10, 19, o, nullptr, L"", L"", 0); },
+        {"loner range",
+         [&](hftp::IServiceFactory& f, const ObserverPtr& o) {
+             return f.CreateLonerService(Wide(ServerUrl("/range/100")), 10, 19, o, nullptr, L"", L"", 0);
+         },
          PatternBody(10, 10), "", PatternBody(10, 10)},
-        {"pooled range", [&](hftp::IServiceFactory& f, const ObserverPtr& o) { return f.CreatePooledService(Wide(ServerUrl("/range/100")), 10, 19, o, nullptr, L"", L"", 0); },
+        {"pooled range",
+         [&](hftp::IServiceFactory& f, const ObserverPtr& o) {
+             return f.CreatePooledService(Wide(ServerUrl("/range/100")), 10, 19, o, nullptr, L"", L"", 0);
+         },
          PatternBody(10, 10), "", PatternBody(10, 10)},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string seen = Echo(c.create);
         EXPECT_EQ(0u, seen.find(c.starts)) << seen;
@@ -195,8 +257,7 @@ TEST_F(ServiceFactoryTest, EachFormReachesTheServiceWithItsArguments)
 
 TEST_F(ServiceFactoryTest, ARequestForTheHeadersOnlyGetsNoBody)
 {
-    for (bool pooled : {false, true})
-    {
+    for (bool pooled : {false, true}) {
         SCOPED_TRACE(pooled);
         hftp::ServiceFactory factory;
         const ObserverPtr observer = boost::make_shared<EndObserver>();

@@ -25,8 +25,7 @@ TEST(ServiceRange, SizeProbeReportsTheAnnouncedSizeOrCompletes)
         {"/redirect/2?to=/bytes/777", hftp::SizeKnown, 777, boost::none},
         {"/bytes/777?mode=chunked", hftp::Completed, 0, CURLE_OK},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const ObserverPtr observer = NewObserver();
         PerformAndDestroy(RangeService(ServerUrl(c.path), 0, 0, observer));
@@ -68,8 +67,7 @@ TEST(ServiceRange, DeliversExactlyTheRequestedBytes)
         {"/range/1000000", 3, 600002, 3, 600000, 1000000, CURLE_OK},
         {"/norange/1000000", 5000, 104999, 5000, 100000, 1000000, CURLE_WRITE_ERROR},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.first) + ".." + std::to_string(c.last));
         const ObserverPtr observer = NewObserver();
         PerformAndDestroy(RangeService(ServerUrl(c.path), c.first, c.last, observer));
@@ -104,8 +102,7 @@ TEST(ServiceRange, RangeThatCannotBeFoundInTheBodyIsBroken)
         {"/norange/0", 100, -1, CURLE_OK},
 
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.first) + ".." + std::to_string(c.last));
         const ObserverPtr observer = NewObserver();
         PerformAndDestroy(RangeService(ServerUrl(c.path), c.first, c.last, observer));

@@ -31,8 +31,7 @@ Echo ParseEcho(const std::string& raw)
         return echo;
     echo.body = raw.substr(end + 4);
     std::size_t start = 0;
-    while (start < end)
-    {
+    while (start < end) {
         const std::size_t next = raw.find("\r\n", start);
         const std::string line = raw.substr(start, next - start);
         if (echo.requestLine.empty())
@@ -51,8 +50,9 @@ bool HasLine(const Echo& echo, const std::string& line)
 
 bool HasField(const Echo& echo, const std::string& name)
 {
-    return std::any_of(echo.lines.begin(), echo.lines.end(),
-                       [&](const std::string& line) { return line.compare(0, name.size() + 1, name + ":") == 0; });
+    return std::any_of(echo.lines.begin(), echo.lines.end(), [&](const std::string& line) {
+        return line.compare(0, name.size() + 1, name + ":") == 0;
+    });
 }
 
 // Runs a transfer of the echo and answers what the server saw.
@@ -84,46 +84,93 @@ TEST(ServiceWire, EachConstructionFormSendsWhatItWasGiven)
     const WireCase cases[] = {
         {"plain with header lines",
          [&](const ObserverPtr& o) {
-             return ServicePtr(new Service(url, o, none, "", "", 0, {"X-Corvane-One: 1", "X-Corvane-Two: zwei"}));
+             return ServicePtr(
+                 new Service(url, o, none, "", "", 0, {"X-Corvane-One: 1", "X-Corvane-Two: zwei"}));
          },
-         "GET /echo HTTP/1.1", {"X-Corvane-One: 1", "X-Corvane-Two: zwei"}, {"Authorization", "Range", "Content-Length"}, ""},
+         "GET /echo HTTP/1.1",
+         {"X-Corvane-One: 1", "X-Corvane-Two: zwei"},
+         {"Authorization", "Range", "Content-Length"},
+         ""},
         {"plain with user and password",
          [&](const ObserverPtr& o) { return ServicePtr(new Service(url, o, none, "user", "secret", 0, {})); },
-         "GET /echo HTTP/1.1", {"Authorization: Basic dXNlcjpzZWNyZXQ="}, {}, ""},
+         "GET /echo HTTP/1.1",
+         {"Authorization: Basic dXNlcjpzZWNyZXQ="},
+         {},
+         ""},
         {"plain with user only",
          [&](const ObserverPtr& o) { return ServicePtr(new Service(url, o, none, "user", "", 0, {})); },
-         "GET /echo HTTP/1.1", {"Authorization: Basic dXNlcjo="}, {}, ""},
+         "GET /echo HTTP/1.1",
+         {"Authorization: Basic dXNlcjo="},
+         {},
+         ""},
         {"plain with password only",
          [&](const ObserverPtr& o) { return ServicePtr(new Service(url, o, none, "", "secret", 0, {})); },
-         "GET /echo HTTP/1.1", {}, {"Authorization"}, ""},
+         "GET /echo HTTP/1.1",
+         {},
+         {"Authorization"},
+         ""},
         {"request with body and header lines",
          [&](const ObserverPtr& o) {
-             return ServicePtr(new Service(false, url, o, none, "", "", 5, "name=value&x=1", {"X-Corvane: request"}));
+             return ServicePtr(
+                 new Service(false, url, o, none, "", "", 5, "name=value&x=1", {"X-Corvane: request"}));
          },
-         "POST /echo HTTP/1.1", {"Content-Length: 14", "X-Corvane: request"}, {}, "name=value&x=1"},
+         "POST /echo HTTP/1.1",
+         {"Content-Length: 14", "X-Corvane: request"},
+         {},
+         "name=value&x=1"},
         {"request without body",
-         [&](const ObserverPtr& o) { return ServicePtr(new Service(false, url, o, none, "", "", 0, "", {})); },
-         "GET /echo HTTP/1.1", {}, {"Content-Length"}, ""},
+         [&](const ObserverPtr& o) {
+             return ServicePtr(new Service(false, url, o, none, "", "", 0, "", {}));
+         },
+         "GET /echo HTTP/1.1",
+         {},
+         {"Content-Length"},
+         ""},
         {"text body",
-         [&](const ObserverPtr& o) { return ServicePtr(new Service(url, std::string("hello world"), o, none, "", "", 0)); },
-         "POST /echo HTTP/1.1", {"Content-Length: 11"}, {}, "hello world"},
+         [&](const ObserverPtr& o) {
+             return ServicePtr(new Service(url, std::string("hello world"), o, none, "", "", 0));
+         },
+         "POST /echo HTTP/1.1",
+         {"Content-Length: 11"},
+         {},
+         "hello world"},
         {"empty text body",
-         [&](const ObserverPtr& o) { return ServicePtr(new Service(url, std::string(), o, none, "", "", 0)); },
-         "GET /echo HTTP/1.1", {}, {"Content-Length"}, ""},
+         [&](const ObserverPtr& o) {
+             return ServicePtr(new Service(url, std::string(), o, none, "", "", 0));
+         },
+         "GET /echo HTTP/1.1",
+         {},
+         {"Content-Length"},
+         ""},
         {"byte body",
          [&](const ObserverPtr& o) {
-             return ServicePtr(new Service(url, std::vector<unsigned char>(binary.begin(), binary.end()), o, none, "", "", 0));
+             return ServicePtr(new Service(url, std::vector<unsigned char>(binary.begin(), binary.end()), o,
+                                           none, "", "", 0));
          },
-         "POST /echo HTTP/1.1", {"Content-Length: 7"}, {}, binary},
-        {"closed range", [&](const ObserverPtr& o) { return RangeService(url, 0, 4095, o); },
-         "GET /echo HTTP/1.1", {"Range: bytes=0-4095"}, {}, ""},
-        {"open range", [&](const ObserverPtr& o) { return RangeService(url, 0, -1, o); },
-         "GET /echo HTTP/1.1", {"Range: bytes=0-"}, {}, ""},
-        {"no range", [&](const ObserverPtr& o) { return RangeService(url, -1, -1, o); },
-         "GET /echo HTTP/1.1", {}, {"Range"}, ""},
+         "POST /echo HTTP/1.1",
+         {"Content-Length: 7"},
+         {},
+         binary},
+        {"closed range",
+         [&](const ObserverPtr& o) { return RangeService(url, 0, 4095, o); },
+         "GET /echo HTTP/1.1",
+         {"Range: bytes=0-4095"},
+         {},
+         ""},
+        {"open range",
+         [&](const ObserverPtr& o) { return RangeService(url, 0, -1, o); },
+         "GET /echo HTTP/1.1",
+         {"Range: bytes=0-"},
+         {},
+         ""},
+        {"no range",
+         [&](const ObserverPtr& o) { return RangeService(url, -1, -1, o); },
+         "GET /echo HTTP/1.1",
+         {},
+         {"Range"},
+         ""},
     };
-    for (const WireCase& c : cases)
-    {
+    for (const WireCase& c : cases) {
         SCOPED_TRACE(c.name);
         const Echo echo = Exchange(c.make);
         EXPECT_EQ(c.requestLine, echo.requestLine);
@@ -186,11 +233,11 @@ TEST(ServiceWire, OriginLinesStayWithTheirOrigin)
         {"redirect to the same origin", RedirectTo("http://127.0.0.1:" + port + "/echo"), true},
         {"redirect to another host", RedirectTo("http://localhost:" + port + "/echo"), false},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Echo echo = Exchange([&](const ObserverPtr& o) {
-            return ServicePtr(new Service(c.url, o, ProxyInfo(), "", "", 0, {"X-Every: 1"}, {"X-Api-Key: k1"}));
+            return ServicePtr(
+                new Service(c.url, o, ProxyInfo(), "", "", 0, {"X-Every: 1"}, {"X-Api-Key: k1"}));
         });
         EXPECT_EQ("GET /echo HTTP/1.1", echo.requestLine);
         EXPECT_TRUE(HasLine(echo, "X-Every: 1"));

@@ -1,16 +1,16 @@
 // The services manager and the process teardown: one manager, an idle ticker, and no
 // thread of the library left once the teardown has returned.
+#include "hftp/detail/ServicesManager.h"
 #include "hftp/EventCode.h"
 #include "hftp/ProxyInfo.h"
-#include "hftp/detail/PooledService.h"
-#include "hftp/detail/ServicesManager.h"
 #include "hftp/TearDownProcessObjects.h"
+#include "hftp/detail/PooledService.h"
 #include "tests/hftp/SchedulingSupport.h"
 #include "tests/support/TestServer.h"
 
+#include <atomic>
 #include <boost/make_shared.hpp>
 #include <boost/thread/thread.hpp>
-#include <atomic>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
@@ -33,8 +33,7 @@ protected:
 TEST_F(ServicesManagerTest, ThreadsAskingAtOnceGetOneManagerAndOneTicker)
 {
     const int racers = 8;
-    for (int round = 0; round < 5; ++round)
-    {
+    for (int round = 0; round < 5; ++round) {
         std::vector<ServicesManager*> seen(racers);
         std::promise<void> start;
         std::shared_future<void> go = start.get_future().share();
@@ -73,8 +72,7 @@ TEST_F(ServicesManagerTest, TeardownLeavesNoThreadAndTheNextDownloadStartsAfresh
     hftp::TearDownProcessObjects();
     ASSERT_TRUE(WaitUntil([] { return CountLibraryThreads() == 0; }));
     int threadsAfterFirst = 0;
-    for (int round = 0; round < 3; ++round)
-    {
+    for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         const boost::shared_ptr<EndObserver> observer = boost::make_shared<EndObserver>();
         std::unique_ptr<PooledService> service(

@@ -11,8 +11,7 @@ bool CheckingObserver::OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus*
     std::lock_guard<std::mutex> lock(mutex);
     Enter("event");
     const int code = status->GetEventCode();
-    if (code == hftp::DataReceived)
-    {
+    if (code == hftp::DataReceived) {
         const std::uint32_t size = data->GetSize();
         if (size == 0 || size > hftp::detail::Service::MaxBlockSize || !data->GetData())
             Violation("data block of " + std::to_string(size) + " bytes");

@@ -37,8 +37,7 @@ void ExpectEnd(const CheckingObserver& observer, int terminals, int code)
     const Outcome outcome = observer.Result();
     EXPECT_TRUE(outcome.violations.empty()) << outcome.violations.front();
     EXPECT_EQ(terminals, outcome.terminals);
-    if (terminals > 0)
-    {
+    if (terminals > 0) {
         EXPECT_EQ(code, outcome.code);
     }
 }
@@ -47,8 +46,7 @@ void ExpectEnd(const CheckingObserver& observer, int terminals, int code)
 // when the service is released first.
 TEST(EngineEnds, EngineStopIsReportedOnceWhicheverEndComes)
 {
-    for (const bool completes : {true, false})
-    {
+    for (const bool completes : {true, false}) {
         SCOPED_TRACE(completes ? "completed" : "released");
         const auto observer = boost::make_shared<CheckingObserver>();
         std::unique_ptr<Service> service(new Service(Url, observer, hftp::ProxyInfo(), "", "", 0, {}));

@@ -5,8 +5,8 @@
 #include "hftp/EventCode.h"
 #include "hftp/ProxyInfo.h"
 #include "hftp/ServiceFactory.h"
-#include "hftp/detail/Service.h"
 #include "hftp/TearDownProcessObjects.h"
+#include "hftp/detail/Service.h"
 #include "tests/reliability/CheckingObserver.h"
 #include "tests/reliability/HostileScenarios.h"
 #include "tests/support/ProcessThreads.h"
@@ -37,8 +37,7 @@ void ExpectOutcome(const Scenario& scenario, const Outcome& outcome)
     ASSERT_EQ(1, outcome.terminals);
     ASSERT_TRUE(outcome.curl.is_initialized());
     EXPECT_EQ(scenario.code, outcome.code) << "libcurl result " << *outcome.curl;
-    if (scenario.code == hftp::Completed)
-    {
+    if (scenario.code == hftp::Completed) {
         EXPECT_TRUE(outcome.body == scenario.body) << outcome.body.size() << " bytes delivered";
     }
 }
@@ -67,7 +66,8 @@ boost::shared_ptr<hftp::IService> NewService(Kind kind, const Scenario& scenario
     if (scenario.form == Form::Range && kind == Kind::Loner)
         return factory.CreateLonerService(url, scenario.first, scenario.last, observer, nullptr, L"", L"", 0);
     if (scenario.form == Form::Range)
-        return factory.CreatePooledService(url, scenario.first, scenario.last, observer, nullptr, L"", L"", 0);
+        return factory.CreatePooledService(url, scenario.first, scenario.last, observer, nullptr, L"", L"",
+                                           0);
     if (kind == Kind::Loner)
         return factory.CreateLonerService(url, observer, nullptr, L"", L"", 0, {});
     return factory.CreatePooledService(url, observer, nullptr, L"", L"", 0, {});
@@ -75,8 +75,7 @@ boost::shared_ptr<hftp::IService> NewService(Kind kind, const Scenario& scenario
 
 TEST(FaultInjection, EngineOnTheCallingThread)
 {
-    for (const Scenario& scenario : HostileScenarios())
-    {
+    for (const Scenario& scenario : HostileScenarios()) {
         const ObserverPtr observer = boost::make_shared<CheckingObserver>();
         std::unique_ptr<hftp::detail::Service> service = NewEngine(scenario, observer);
         service->Perform();
@@ -89,8 +88,7 @@ TEST(FaultInjection, LonerServices)
 {
     const std::size_t threads = BaselineThreadCount();
     const std::string before = ThreadNames();
-    for (const Scenario& scenario : HostileScenarios())
-    {
+    for (const Scenario& scenario : HostileScenarios()) {
         const ObserverPtr observer = boost::make_shared<CheckingObserver>();
         boost::shared_ptr<hftp::IService> service = NewService(Kind::Loner, scenario, observer);
         service->Wait();
@@ -108,8 +106,7 @@ TEST(FaultInjection, PooledServicesOneAtATime)
 {
     const std::size_t threads = BaselineThreadCount();
     const std::string before = ThreadNames();
-    for (const Scenario& scenario : HostileScenarios())
-    {
+    for (const Scenario& scenario : HostileScenarios()) {
         const ObserverPtr observer = boost::make_shared<CheckingObserver>();
         boost::shared_ptr<hftp::IService> service = NewService(Kind::Pooled, scenario, observer);
         EXPECT_TRUE(observer->WaitForEnd(HangLimit)) << scenario.name;
@@ -134,8 +131,7 @@ TEST(FaultInjection, PooledServicesAllAtOnce)
                     scenarios.end());
     std::vector<ObserverPtr> observers;
     std::vector<boost::shared_ptr<hftp::IService>> services;
-    for (const Scenario& scenario : scenarios)
-    {
+    for (const Scenario& scenario : scenarios) {
         observers.push_back(boost::make_shared<CheckingObserver>());
         services.push_back(NewService(Kind::Pooled, scenario, observers.back()));
     }

@@ -19,12 +19,15 @@ int Sign(int value)
 TEST(StringToolsFindings, CompareNoCaseIsAntisymmetricForAnyCharacters)
 {
     const wchar_t far = static_cast<wchar_t>(sizeof(wchar_t) == 4 ? 0x80000000u : 0xFFFFu);
-    const std::wstring texts[] = {L"", std::wstring(1, L'\0'), L"a", L"B", std::wstring(1, far),
-                                  std::wstring(L"a") + far, std::wstring(1, static_cast<wchar_t>(0x7FFFFFFF))};
-    for (const std::wstring& first : texts)
-    {
-        for (const std::wstring& second : texts)
-        {
+    const std::wstring texts[] = {L"",
+                                  std::wstring(1, L'\0'),
+                                  L"a",
+                                  L"B",
+                                  std::wstring(1, far),
+                                  std::wstring(L"a") + far,
+                                  std::wstring(1, static_cast<wchar_t>(0x7FFFFFFF))};
+    for (const std::wstring& first : texts) {
+        for (const std::wstring& second : texts) {
             EXPECT_EQ(Sign(Tools::StringTools::CompareNoCase(first, second)),
                       -Sign(Tools::StringTools::CompareNoCase(second, first)));
         }

@@ -32,8 +32,7 @@ std::size_t DescriptorCount()
     if (!descriptors)
         return 0;
     std::size_t count = 0;
-    while (const dirent* entry = readdir(descriptors))
-    {
+    while (const dirent* entry = readdir(descriptors)) {
         if (entry->d_name[0] != '.')
             ++count;
     }

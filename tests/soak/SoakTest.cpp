@@ -6,8 +6,8 @@
 #include "hftp/ServiceFactory.h"
 #include "hftp/TearDownProcessObjects.h"
 #include "tests/hftp/SchedulingSupport.h"
-#include "tests/support/ProcessThreads.h"
 #include "tests/soak/ProcessUsage.h"
+#include "tests/support/ProcessThreads.h"
 #include "tests/support/TestServer.h"
 
 #include <boost/make_shared.hpp>
@@ -54,8 +54,7 @@ Download Start(const std::wstring& url)
 std::size_t Finish(std::vector<Download>& downloads, const std::string& expected)
 {
     std::size_t failed = 0;
-    for (Download& download : downloads)
-    {
+    for (Download& download : downloads) {
         download.observer->WaitForEnd();
         const std::vector<Terminal> terminals = download.observer->Terminals();
         const bool exact = terminals.size() == 1 && terminals.front().code == hftp::Completed &&
@@ -72,8 +71,7 @@ std::size_t RunBatches(std::size_t rounds, std::size_t batchSize)
     const std::wstring url = Wide(ServerUrl("/bytes/" + std::to_string(BodySize)));
     const std::string expected = PatternBody(BodySize);
     std::size_t failed = 0;
-    for (std::size_t round = 0; round < rounds; ++round)
-    {
+    for (std::size_t round = 0; round < rounds; ++round) {
         std::vector<Download> downloads;
         for (std::size_t i = 0; i < batchSize; ++i)
             downloads.push_back(Start(url));

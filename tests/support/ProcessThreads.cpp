@@ -69,8 +69,7 @@ std::vector<ThreadFacts> ProcessThreads()
     const DWORD process = GetCurrentProcessId();
     THREADENTRY32 entry = {};
     entry.dwSize = sizeof(entry);
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    {
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
         if (entry.th32OwnerProcessID == process)
             found.push_back(FactsOf(entry.th32ThreadID));
     }
@@ -84,8 +83,7 @@ std::vector<ThreadFacts> ProcessThreads()
     DIR* tasks = opendir("/proc/self/task");
     if (!tasks)
         return found;
-    while (const dirent* entry = readdir(tasks))
-    {
+    while (const dirent* entry = readdir(tasks)) {
         if (entry->d_name[0] != '.')
             found.push_back(FactsOf(entry->d_name));
     }

@@ -28,11 +28,7 @@ long LimitSeconds()
 class Watchdog : public testing::EmptyTestEventListener
 {
 public:
-    explicit Watchdog(std::chrono::seconds limit)
-        : limit(limit)
-        , thread([this] { Watch(); })
-    {
-    }
+    explicit Watchdog(std::chrono::seconds limit) : limit(limit), thread([this] { Watch(); }) {}
 
     ~Watchdog() override
     {
@@ -68,10 +64,8 @@ private:
     void Watch()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        while (!finished)
-        {
-            if (running.empty())
-            {
+        while (!finished) {
+            if (running.empty()) {
                 changed.wait(lock);
                 continue;
             }

@@ -28,11 +28,12 @@ std::string TlsServerUrl(const std::string& kind, const std::string& path,
 // The scenario server's record of its answer to a request whose query carried tag=TAG: the
 // body bytes sent after the head, the seconds from the head's first byte to the last byte, the
 // longest pause between two sends after the head, and the head exactly as sent.
-struct SentAnswer {
-  std::uint64_t bytes;
-  double seconds;
-  double gap;
-  std::string head;
+struct SentAnswer
+{
+    std::uint64_t bytes;
+    double seconds;
+    double gap;
+    std::string head;
 };
 
 // A tag that no other request of this test run carries; name says what it is for.
@@ -54,5 +55,5 @@ std::string SilentServerUrl(const std::string& kind, const std::string& scheme, 
 unsigned short ClosedPort();
 std::string ClosedPortUrl(const std::string& path);
 
-}  // namespace test
-}  // namespace corvane
+} // namespace test
+} // namespace corvane

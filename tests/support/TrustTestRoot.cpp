@@ -23,9 +23,8 @@ std::vector<BYTE> ReadDer(const std::string& path)
     std::ifstream in(NativePath(path), std::ios::binary);
     const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     DWORD size = 0;
-    if (pem.empty()
-        || !CryptStringToBinaryA(pem.c_str(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER,
-                                 nullptr, &size, nullptr, nullptr))
+    if (pem.empty() || !CryptStringToBinaryA(pem.c_str(), static_cast<DWORD>(pem.size()),
+                                             CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr))
         return {};
     std::vector<BYTE> der(size);
     if (!CryptStringToBinaryA(pem.c_str(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER,
@@ -37,13 +36,13 @@ std::vector<BYTE> ReadDer(const std::string& path)
 
 bool AddToUserRoots(const std::vector<BYTE>& der)
 {
-    HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0,
-                                     CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+    HCERTSTORE store =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
     if (!store)
         return false;
-    const BOOL added = CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(),
-                                                        static_cast<DWORD>(der.size()),
-                                                        CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+    const BOOL added =
+        CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size()),
+                                         CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
     CertCloseStore(store, 0);
     return added;
 }
@@ -51,7 +50,8 @@ bool AddToUserRoots(const std::vector<BYTE>& der)
 // A chain built for the root alone ends in a trusted root.
 bool IsTrusted(const std::vector<BYTE>& der)
 {
-    PCCERT_CONTEXT root = CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size()));
+    PCCERT_CONTEXT root =
+        CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size()));
     if (!root)
         return false;
     CERT_CHAIN_PARA para = {};
@@ -69,24 +69,20 @@ bool IsTrusted(const std::vector<BYTE>& der)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
+    if (argc != 2) {
         std::fprintf(stderr, "usage: trust-test-root ROOT.pem\n");
         return 2;
     }
     const std::vector<BYTE> der = ReadDer(argv[1]);
-    if (der.empty())
-    {
+    if (der.empty()) {
         std::fprintf(stderr, "no PEM certificate in %s\n", argv[1]);
         return 1;
     }
-    if (!AddToUserRoots(der))
-    {
+    if (!AddToUserRoots(der)) {
         std::fprintf(stderr, "cannot add the root to the user's root store (error %lu)\n", GetLastError());
         return 1;
     }
-    if (!IsTrusted(der))
-    {
+    if (!IsTrusted(der)) {
         std::fprintf(stderr, "the root was added but the chain engine does not trust it\n");
         return 1;
     }

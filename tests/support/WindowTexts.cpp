@@ -24,15 +24,16 @@ void Write(const std::wstring& line, DWORD stream = STD_OUTPUT_HANDLE)
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
                                          nullptr, nullptr);
     std::string utf8(size, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], size, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], size, nullptr,
+                        nullptr);
     DWORD written = 0;
     WriteFile(GetStdHandle(stream), utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
 }
 
 bool Ask(HWND window, UINT message, WPARAM wparam, LPARAM lparam, DWORD_PTR& answer)
 {
-    return SendMessageTimeoutW(window, message, wparam, lparam, SMTO_ABORTIFHUNG | SMTO_BLOCK, AnswerTimeoutMs,
-                               &answer) != 0;
+    return SendMessageTimeoutW(window, message, wparam, lparam, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                               AnswerTimeoutMs, &answer) != 0;
 }
 
 // The caption of a top-level window, as the system keeps it: asks the window nothing.
@@ -53,8 +54,7 @@ bool Text(HWND control, std::wstring& text)
     if (!Ask(control, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()), copied))
         return false;
     text.clear();
-    for (DWORD_PTR i = 0; i < copied && buffer[i]; ++i)
-    {
+    for (DWORD_PTR i = 0; i < copied && buffer[i]; ++i) {
         if (buffer[i] == L'\r')
             text += L"\\r";
         else if (buffer[i] == L'\n')
@@ -68,11 +68,11 @@ bool Text(HWND control, std::wstring& text)
 bool Progress(HWND bar, std::wstring& line)
 {
     DWORD_PTR pos = 0, low = 0, high = 0;
-    if (!Ask(bar, PBM_GETPOS, 0, 0, pos) || !Ask(bar, PBM_GETRANGE, TRUE, 0, low)
-        || !Ask(bar, PBM_GETRANGE, FALSE, 0, high))
+    if (!Ask(bar, PBM_GETPOS, 0, 0, pos) || !Ask(bar, PBM_GETRANGE, TRUE, 0, low) ||
+        !Ask(bar, PBM_GETRANGE, FALSE, 0, high))
         return false;
-    line += L" pos=" + std::to_wstring(static_cast<int>(pos)) + L" range=" + std::to_wstring(static_cast<int>(low))
-        + L"-" + std::to_wstring(static_cast<int>(high));
+    line += L" pos=" + std::to_wstring(static_cast<int>(pos)) + L" range=" +
+            std::to_wstring(static_cast<int>(low)) + L"-" + std::to_wstring(static_cast<int>(high));
     return true;
 }
 
@@ -132,8 +132,7 @@ int ShowWindowTexts(const std::wstring& title)
     std::vector<HWND> controls;
     EnumChildWindows(found.window, CollectControl, reinterpret_cast<LPARAM>(&controls));
     std::vector<std::wstring> lines{L"caption " + title};
-    for (HWND control : controls)
-    {
+    for (HWND control : controls) {
         std::wstring line;
         if (!Describe(control, line))
             return IsWindow(found.window) ? 3 : 1;
@@ -150,15 +149,13 @@ int main()
 {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (!argv || argc != 2)
-    {
+    if (!argv || argc != 2) {
         Write(L"usage: window_texts TITLE | --list", STD_ERROR_HANDLE);
         return 2;
     }
     const std::wstring argument = argv[1];
     LocalFree(argv);
-    if (argument == L"--list")
-    {
+    if (argument == L"--list") {
         EnumWindows(ListCaption, 0);
         return 0;
     }

@@ -57,7 +57,7 @@ TEST(Exceptions, CopyingErrorIsAFileSystemAndAnOsError)
 
 TEST(Exceptions, BaseExceptionCatchesAllOfThem)
 {
-    std::vector<std::function<void()> > throwers(std::begin(FileToolsThrows), std::end(FileToolsThrows));
+    std::vector<std::function<void()>> throwers(std::begin(FileToolsThrows), std::end(FileToolsThrows));
     throwers.push_back([] { TOOLS_THROW_EXCEPTION(Tools::StringTools::Error(), "StringTools"); });
     throwers.push_back([] { TOOLS_THROW_EXCEPTION(Tools::SystemTools::SystemError(), "SystemTools"); });
     for (const std::function<void()>& thrower : throwers) {
@@ -75,8 +75,9 @@ TEST(Exceptions, ThrowSiteRecordsAreAttached)
     } catch (const FT::FilePathNameError& error) {
         EXPECT_STREQ("FileTools", *boost::get_error_info<boost::throw_file>(error));
         EXPECT_GT(*boost::get_error_info<boost::throw_line>(error), 0);
-        EXPECT_NE(std::string(*boost::get_error_info<boost::throw_function>(error)).find("GetPosAfterDriveName"),
-                  std::string::npos);
+        EXPECT_NE(
+            std::string(*boost::get_error_info<boost::throw_function>(error)).find("GetPosAfterDriveName"),
+            std::string::npos);
         EXPECT_EQ(L"C", *boost::get_error_info<FT::ErrorInfo::PathInfo>(error));
     }
 }

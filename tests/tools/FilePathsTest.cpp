@@ -23,7 +23,8 @@ TEST(FilePaths, GetPosAfterDriveName)
         std::wstring path;
         unsigned index;
     };
-    const Bad bad[] = {{L"C", 0}, {L"", 0}, {L"1:", 0}, {L"C;", 0}, {L"C:", 1}, {L"C:", 5}, {L"C:", 0xFFFFFFFFu}};
+    const Bad bad[] = {{L"C", 0},  {L"", 0},   {L"1:", 0},          {L"C;", 0},
+                       {L"C:", 1}, {L"C:", 5}, {L"C:", 0xFFFFFFFFu}};
     for (const Bad& b : bad) {
         try {
             Detail::GetPosAfterDriveName(b.path, b.index);
@@ -94,8 +95,9 @@ TEST(FilePaths, CombinePath)
         std::wstring first, second, expected;
     };
     const Case cases[] = {
-        {L"C:\\a", L"b", L"C:\\a\\b"},     {L"C:\\a\\", L"b", L"C:\\a\\b"},   {L"C:\\a/", L"\\b", L"C:\\a/b"},
-        {L"C:\\a", L"//b\\c", L"C:\\a\\b\\c"}, {L"C:\\a", L"", L"C:\\a"},    {L"", L"b", L"b"},
+        {L"C:\\a", L"b", L"C:\\a\\b"},   {L"C:\\a\\", L"b", L"C:\\a\\b"},
+        {L"C:\\a/", L"\\b", L"C:\\a/b"}, {L"C:\\a", L"//b\\c", L"C:\\a\\b\\c"},
+        {L"C:\\a", L"", L"C:\\a"},       {L"", L"b", L"b"},
         {L"C:", L"x", L"C:\\x"},
     };
     for (const Case& c : cases)
@@ -110,10 +112,10 @@ TEST(FilePaths, RootsAndKinds)
         bool unc, absolute, relative;
     };
     const Case cases[] = {
-        {L"C:\\x", L"C:\\", false, true, false},   {L"C:/x", L"C:/", false, true, false},
-        {L"C:x", L"C:", false, false, true},       {L"\\x", L"\\", false, false, false},
-        {L"/x", L"\\", false, false, false},       {L"\\\\srv\\s", L"\\\\", true, true, false},
-        {L"x\\y", L"", false, false, true},        {L"", L"", false, false, true},
+        {L"C:\\x", L"C:\\", false, true, false}, {L"C:/x", L"C:/", false, true, false},
+        {L"C:x", L"C:", false, false, true},     {L"\\x", L"\\", false, false, false},
+        {L"/x", L"\\", false, false, false},     {L"\\\\srv\\s", L"\\\\", true, true, false},
+        {L"x\\y", L"", false, false, true},      {L"", L"", false, false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.root, GetRoot(c.path)) << c.path;
@@ -129,8 +131,11 @@ TEST(FilePaths, Slashes)
         {L"a//\\b/c", L"a\\b\\c"}, {L"\\\\srv", L"\\srv"}, {L"", L""}, {L"abc", L"abc"}, {L"/", L"\\"}};
     for (const PathCase& c : normalized)
         EXPECT_EQ(c.expected, NormalizeSlashes(c.path)) << c.path;
-    const PathCase directories[] = {
-        {L"C:/a/", L"C:\\a"}, {L"C:\\", L"C:\\"}, {L"\\", L"\\"}, {L"a\\b", L"a\\b"}, {L"a\\b\\\\", L"a\\b\\"}};
+    const PathCase directories[] = {{L"C:/a/", L"C:\\a"},
+                                    {L"C:\\", L"C:\\"},
+                                    {L"\\", L"\\"},
+                                    {L"a\\b", L"a\\b"},
+                                    {L"a\\b\\\\", L"a\\b\\"}};
     for (const PathCase& c : directories)
         EXPECT_EQ(c.expected, NormalizeDirectoryPath(c.path)) << c.path;
 }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "tools/htl/Holders.h"
 #include <string>
+#include "tools/htl/Holders.h"
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -64,7 +64,8 @@ std::wstring TempFile()
 TEST_F(HoldPolicyTest, HandleIsClosedOnceAfterTheLastCopy)
 {
     const std::wstring path = TempFile();
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, 0, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, 0);
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, 0, 0, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, 0);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
     {
         CountedHandleHold::Ptr first = CountedHandleHold::Hold(file);
@@ -125,7 +126,8 @@ int CloseDescriptor(int descriptor)
     return close(descriptor);
 }
 
-typedef HTL::HandlePolicy<int, -1, int (*)(int), &CloseDescriptor, CountingChecker, HTL::Default::CreatePolicy>
+typedef HTL::HandlePolicy<int, -1, int (*)(int), &CloseDescriptor, CountingChecker,
+                          HTL::Default::CreatePolicy>
     DescriptorPolicy;
 typedef HTL::Detail::Fast::HoldPolicy<DescriptorPolicy, boost::shared_ptr> DescriptorHold;
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include "tools/detail/NetworkState.h"
 #include <sstream>
+#include "tools/detail/NetworkState.h"
 #endif
 
 namespace {
@@ -22,7 +22,8 @@ TEST(NetworkCheck, ReportsTheNetworkOfTheSystem)
 using Tools::SystemTools::detail::HasDefaultRoute4;
 using Tools::SystemTools::detail::HasDefaultRoute6;
 
-const char Ipv4Heading[] = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+const char Ipv4Heading[] =
+    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
 
 struct RouteCase
 {
@@ -53,12 +54,14 @@ TEST(NetworkCheck, FindsAUsableIpv6DefaultRoute)
     const std::string zero(32, '0');
     const RouteCase cases[] = {
         {"default via eth0",
-         zero + " 00 " + zero + " 00 fd000000000000000000000000000001 00000400 00000002 00000000 00000003     eth0\n",
+         zero + " 00 " + zero +
+             " 00 fd000000000000000000000000000001 00000400 00000002 00000000 00000003     eth0\n",
          true},
-        {"unreachable on lo", zero + " 00 " + zero + " 00 " + zero + " ffffffff 00000001 00000000 00200200       lo\n",
-         false},
-        {"prefix route", "fd000000000000000000000000000000 40 " + zero + " 00 " + zero +
-                             " 00000100 00000001 00000000 00000001     eth0\n",
+        {"unreachable on lo",
+         zero + " 00 " + zero + " 00 " + zero + " ffffffff 00000001 00000000 00200200       lo\n", false},
+        {"prefix route",
+         "fd000000000000000000000000000000 40 " + zero + " 00 " + zero +
+             " 00000100 00000001 00000000 00000001     eth0\n",
          false},
         {"empty table", "", false},
     };

@@ -62,15 +62,17 @@ TEST_P(ValidConversion, ConvertsBothWays)
     EXPECT_EQ(c.wide, ConvertToUtf16(c.utf8));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ValidConversion,
-    ::testing::Values(ConversionCase{"empty", L"", ""}, ConversionCase{"ascii", L"abc 123", "abc 123"},
-                      ConversionCase{"eAcute", Wide({0xE9}), "\xC3\xA9"},
-                      ConversionCase{"euro", Wide({0x20AC}), "\xE2\x82\xAC"},
-                      ConversionCase{"lastBmp", Wide({0xFFFD}), "\xEF\xBF\xBD"},
-                      ConversionCase{"emoji", Wide({0x1F600}), "\xF0\x9F\x98\x80"},
-                      ConversionCase{"maximum", Wide({0x10FFFF}), "\xF4\x8F\xBF\xBF"}),
-    [](const ::testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Texts, ValidConversion,
+                         ::testing::Values(ConversionCase{"empty", L"", ""},
+                                           ConversionCase{"ascii", L"abc 123", "abc 123"},
+                                           ConversionCase{"eAcute", Wide({0xE9}), "\xC3\xA9"},
+                                           ConversionCase{"euro", Wide({0x20AC}), "\xE2\x82\xAC"},
+                                           ConversionCase{"lastBmp", Wide({0xFFFD}), "\xEF\xBF\xBD"},
+                                           ConversionCase{"emoji", Wide({0x1F600}), "\xF0\x9F\x98\x80"},
+                                           ConversionCase{"maximum", Wide({0x10FFFF}), "\xF4\x8F\xBF\xBF"}),
+                         [](const ::testing::TestParamInfo<ConversionCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST(StringConversion, StopsAtTheFirstNul)
 {
@@ -102,7 +104,8 @@ TEST_P(InvalidUtf8, FailsAndLeavesTheOutputAlone)
 INSTANTIATE_TEST_SUITE_P(
     Bytes, InvalidUtf8,
     ::testing::Values(InvalidUtf8Case{"truncated", "a\xC3"}, InvalidUtf8Case{"loneContinuation", "\x80z"},
-                      InvalidUtf8Case{"overlongSlash", "\xC0\xAF"}, InvalidUtf8Case{"overlongThree", "\xE0\x80\xAF"},
+                      InvalidUtf8Case{"overlongSlash", "\xC0\xAF"},
+                      InvalidUtf8Case{"overlongThree", "\xE0\x80\xAF"},
                       InvalidUtf8Case{"encodedSurrogate", "\xED\xA0\x80"},
                       InvalidUtf8Case{"pastMaximum", "\xF4\x90\x80\x80"}, InvalidUtf8Case{"leadFF", "\xFF"},
                       InvalidUtf8Case{"missingContinuation", "\xE2\x82z"}),
@@ -144,7 +147,9 @@ TEST(StringConversion, ThrowingFormsCarryTheirRecords)
         const char* description;
     };
     const Case cases[] = {
-        {[] { ConvertToUtf8(Wide({L'x', 0xD800})); },
+        {[] {
+             ConvertToUtf8(Wide({L'x', 0xD800}));
+         },
          "Error converting from tstring to std::string (utf16->utf8)"},
         {[] { ConvertToUtf16("x\xC3"); }, "Error converting from std::string to tstring (utf8->utf16)"},
     };
@@ -153,7 +158,8 @@ TEST(StringConversion, ThrowingFormsCarryTheirRecords)
             c.convert();
             ADD_FAILURE() << "no exception for " << c.description;
         } catch (const Error& error) {
-            const std::string* description = boost::get_error_info<ErrorInfo::ErrorCodeDescriptionInfo>(error);
+            const std::string* description =
+                boost::get_error_info<ErrorInfo::ErrorCodeDescriptionInfo>(error);
             ASSERT_TRUE(description);
             EXPECT_EQ(c.description, *description);
             const unsigned long* code = boost::get_error_info<ErrorInfo::ErrorCodeInfo>(error);
@@ -224,12 +230,9 @@ TEST(StringReplace, ReplaceAll)
         std::wstring expected;
     };
     const Case cases[] = {
-        {L"aXbxc", L"x", L"-", true, L"aXb-c"},
-        {L"aXbxc", L"x", L"-", false, L"a-b-c"},
-        {L"aaa", L"aa", L"b", true, L"ba"},
-        {L"abc", L"", L"-", true, L"abc"},
-        {L"aa", L"a", L"aa", true, L"aaaa"},
-        {L"Hello hello", L"HELLO", L"bye", false, L"bye bye"},
+        {L"aXbxc", L"x", L"-", true, L"aXb-c"}, {L"aXbxc", L"x", L"-", false, L"a-b-c"},
+        {L"aaa", L"aa", L"b", true, L"ba"},     {L"abc", L"", L"-", true, L"abc"},
+        {L"aa", L"a", L"aa", true, L"aaaa"},    {L"Hello hello", L"HELLO", L"bye", false, L"bye bye"},
         {L"", L"a", L"b", true, L""},
     };
     for (const Case& c : cases) {
@@ -271,13 +274,17 @@ TEST(StringCompare, FindNoCase)
         std::wstring::size_type start, expected;
     };
     const Case cases[] = {
-        {L"xxabcxxABC", L"ABC", 3, 7},  {L"xxabcxxABC", L"ABC", 0, 2},
-        {L"xxabcxxABC", L"d", 0, std::wstring::npos}, {L"xxabcxxABC", L"abc", 8, std::wstring::npos},
-        {L"abc", L"a", 4, std::wstring::npos},         {L"abc", L"", 1, 1},
+        {L"xxabcxxABC", L"ABC", 3, 7},
+        {L"xxabcxxABC", L"ABC", 0, 2},
+        {L"xxabcxxABC", L"d", 0, std::wstring::npos},
+        {L"xxabcxxABC", L"abc", 8, std::wstring::npos},
+        {L"abc", L"a", 4, std::wstring::npos},
+        {L"abc", L"", 1, 1},
         {L"ab", L"abc", 0, std::wstring::npos},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, FindNoCase(c.text, c.search, c.start)) << c.text << L" " << c.search << L" " << c.start;
+        EXPECT_EQ(c.expected, FindNoCase(c.text, c.search, c.start))
+            << c.text << L" " << c.search << L" " << c.start;
 }
 
 TEST(StringCompare, EqualityAndPrefixes)

@@ -162,7 +162,8 @@ TEST(Processes, RunWithIntegrityLevelAndRunCommand)
     const bool expected = !corvane::test::RunningUnderWine();
     const std::wstring quoted = L"\"" + Shell() + L"\"";
     const std::wstring medium = temp / L"medium.txt";
-    EXPECT_EQ(expected, RunWithIntegrityLevel(quoted, 1, L"/c echo medium> \"" + medium + L"\"", true, true, L""));
+    EXPECT_EQ(expected,
+              RunWithIntegrityLevel(quoted, 1, L"/c echo medium> \"" + medium + L"\"", true, true, L""));
     const std::wstring command = temp / L"command.txt";
     EXPECT_EQ(expected, RunCommand(Shell(), L"/c echo command> \"" + command + L"\"", true, true));
     if (expected) {

@@ -41,9 +41,9 @@ TEST(SystemQueries, OsVersionChecks)
         bool atLeast, expected;
     };
     const Case cases[] = {
-        {major, minor, false, true},     {major, minor, true, true},       {major - 1, minor, false, false},
-        {major - 1, minor, true, true},  {major - 1, minor + 1, true, true}, {major, minor + 1, true, false},
-        {major + 1, 0, true, false},     {major, minor + 1, false, false},
+        {major, minor, false, true},    {major, minor, true, true},         {major - 1, minor, false, false},
+        {major - 1, minor, true, true}, {major - 1, minor + 1, true, true}, {major, minor + 1, true, false},
+        {major + 1, 0, true, false},    {major, minor + 1, false, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, CheckOsVersion(c.major, c.minor, c.atLeast)) << c.major << "." << c.minor;
@@ -58,9 +58,9 @@ TEST(SystemQueries, OsVersionChecks)
 TEST(SystemQueries, OsVersionName)
 {
     const OSVERSIONINFOW running = RunningVersion();
-    const std::wstring numbers =
-        (boost::wformat(L"%1%.%2%.%3%") % running.dwMajorVersion % running.dwMinorVersion % running.dwBuildNumber)
-            .str();
+    const std::wstring numbers = (boost::wformat(L"%1%.%2%.%3%") % running.dwMajorVersion %
+                                  running.dwMinorVersion % running.dwBuildNumber)
+                                     .str();
     const std::wstring name = GetOsVersionName();
     ASSERT_TRUE(Tools::StringTools::StartsWith(name, numbers)) << name;
     DWORD type = 0;
@@ -127,7 +127,8 @@ TEST(SystemQueries, ModulePathAndDirectory)
 TEST(SystemQueries, GuidStrings)
 {
     const std::wstring first = CreateGuidString();
-    EXPECT_TRUE(Matches(first, L"\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}")) << first;
+    EXPECT_TRUE(Matches(first, L"\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}"))
+        << first;
     EXPECT_NE(first, CreateGuidString());
 }
 
@@ -157,7 +158,8 @@ TEST(SystemQueries, MakeUniqueFileName)
 TEST(SystemQueries, MakeUniqueFileNameInALongDirectory)
 {
     TempDirectory temp;
-    const std::wstring directory = temp.Path() + L"\\" + std::wstring(120, L'd') + L"\\" + std::wstring(120, L'e');
+    const std::wstring directory =
+        temp.Path() + L"\\" + std::wstring(120, L'd') + L"\\" + std::wstring(120, L'e');
     ASSERT_TRUE(Tools::FileTools::CreateDirectories(directory));
     const std::wstring prefix(40, L'p');
     const std::wstring name = MakeUniqueFileName(directory + L"/", prefix);
@@ -173,10 +175,12 @@ class BrowserLanguageTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, Key, 0, 0, 0, KEY_ALL_ACCESS, 0, &key, 0));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExW(HKEY_CURRENT_USER, Key, 0, 0, 0, KEY_ALL_ACCESS, 0, &key, 0));
         wchar_t buffer[4096] = {};
         DWORD size = sizeof(buffer);
-        hadValue = RegQueryValueExW(key, Value, 0, 0, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS;
+        hadValue =
+            RegQueryValueExW(key, Value, 0, 0, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS;
         saved = buffer;
     }
 

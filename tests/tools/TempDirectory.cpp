@@ -1,11 +1,11 @@
 #include "tests/tools/TempDirectory.h"
 
+#include <windows.h>
 #include <atomic>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
-#include <windows.h>
 
 namespace corvane {
 namespace test {

@@ -126,7 +126,8 @@ TEST_F(TextFilesTest, FileSystemErrorsCarryCodeAndPath)
     const std::wstring directory = temp.Path();
     const Case cases[] = {
         {[&] { ReadTxtFileToBuffer(missing, text, Utf8); }, missing, ERROR_FILE_NOT_FOUND},
-        {[&] { WriteTxtFileFromBuffer(missingDirectory, L"x", Utf16); }, missingDirectory, ERROR_PATH_NOT_FOUND},
+        {[&] { WriteTxtFileFromBuffer(missingDirectory, L"x", Utf16); }, missingDirectory,
+         ERROR_PATH_NOT_FOUND},
         {[&] { WriteTxtFileFromBuffer(directory, L"x", Ansi); }, directory, ERROR_ACCESS_DENIED},
         {[&] { ConvertUnicodePathToNarrowCString(missing); }, missing, ERROR_FILE_NOT_FOUND},
     };

@@ -83,9 +83,10 @@ bool HasDefaultRoute6(std::istream& table)
     std::string line;
     while (std::getline(table, line)) {
         std::istringstream fields(line);
-        std::string destination, prefixLength, source, sourceLength, nextHop, metric, refCount, use, flags, name;
-        if (!(fields >> destination >> prefixLength >> source >> sourceLength >> nextHop >> metric >> refCount >>
-              use >> flags >> name))
+        std::string destination, prefixLength, source, sourceLength, nextHop, metric, refCount, use, flags,
+            name;
+        if (!(fields >> destination >> prefixLength >> source >> sourceLength >> nextHop >> metric >>
+              refCount >> use >> flags >> name))
             continue;
         if (IsAllZero(destination) && IsAllZero(prefixLength) && IsUsableRoute(ParseHex(flags), name))
             return true;

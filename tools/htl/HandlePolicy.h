@@ -39,12 +39,8 @@ HandleT FromValue(std::intptr_t value)
 // What a kind of handle is: its type, the value that means "no handle" (as an integer,
 // since pointer constants such as INVALID_HANDLE_VALUE cannot be template arguments),
 // how it is closed, who looks at the close result, and how such handles are obtained.
-template <typename HandleT,
-          std::intptr_t NoHandleValue,
-          typename CloseFunctionT,
-          CloseFunctionT CloseFunction,
-          typename CheckerT,
-          typename CreatePolicyT>
+template <typename HandleT, std::intptr_t NoHandleValue, typename CloseFunctionT,
+          CloseFunctionT CloseFunction, typename CheckerT, typename CreatePolicyT>
 struct HandlePolicy
 {
     typedef HandleT HandleType;

@@ -2,8 +2,8 @@
 
 #include "tools/htl/HoldPolicy.h"
 
-#include <boost/shared_ptr.hpp>
 #include <windows.h>
+#include <boost/shared_ptr.hpp>
 
 namespace Tools {
 

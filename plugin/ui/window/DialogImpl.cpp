@@ -39,8 +39,8 @@ INT_PTR DialogImpl::DoModal(HWND owner)
         SetLastError(ERROR_OUTOFMEMORY);
         return -1;
     }
-    const INT_PTR code = DialogBoxParamW(module.instance, MAKEINTRESOURCEW(templateId), owner,
-                                         StartDialogProc, 0);
+    const INT_PTR code =
+        DialogBoxParamW(module.instance, MAKEINTRESOURCEW(templateId), owner, StartDialogProc, 0);
     // Still listed when no window was made; a later dialog of this thread must not find it.
     module.creating.Remove(this);
     return code;

@@ -9,7 +9,7 @@ namespace Window {
 
 namespace {
 
-Module module = { reinterpret_cast<HINSTANCE>(&__ImageBase), {} };
+Module module = {reinterpret_cast<HINSTANCE>(&__ImageBase), {}};
 
 } // namespace
 

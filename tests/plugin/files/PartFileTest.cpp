@@ -21,12 +21,16 @@ protected:
     {
         wchar_t folder[MAX_PATH];
         GetTempPathW(MAX_PATH, folder);
-        target = std::wstring(folder) + L"corvane-part-test-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
+        target =
+            std::wstring(folder) + L"corvane-part-test-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
         DeleteFileW(target.c_str());
     }
     void TearDown() override { DeleteFileW(target.c_str()); }
 
-    static bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+    static bool Exists(const std::wstring& path)
+    {
+        return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
 
     // The file's first bytes; empty when there is none.
     static std::string Read(const std::wstring& path)
@@ -52,9 +56,9 @@ protected:
 };
 
 // SHA-256 of "abc".
-const std::vector<unsigned char> AbcDigest = {0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea, 0x41, 0x41, 0x40,
-                                              0xde, 0x5d, 0xae, 0x22, 0x23, 0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17,
-                                              0x7a, 0x9c, 0xb4, 0x10, 0xff, 0x61, 0xf2, 0x00, 0x15, 0xad};
+const std::vector<unsigned char> AbcDigest = {
+    0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea, 0x41, 0x41, 0x40, 0xde, 0x5d, 0xae, 0x22, 0x23,
+    0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17, 0x7a, 0x9c, 0xb4, 0x10, 0xff, 0x61, 0xf2, 0x00, 0x15, 0xad};
 
 TEST_F(PartFileTest, RestartForgetsWhatWasHashedAndWritten)
 {

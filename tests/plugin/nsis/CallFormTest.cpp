@@ -29,8 +29,8 @@ TEST(CallFormTest, StringSizeOrPointer)
     {
         std::uintptr_t value;
         bool isSize;
-    } cases[] = {{0, false}, {1, true}, {1024, true}, {0xFFFF, true}, {0x10000, false},
-                 {reinterpret_cast<std::uintptr_t>(&imageFlags), false}};
+    } cases[] = {{0, false},     {1, true},        {1024, true},
+                 {0xFFFF, true}, {0x10000, false}, {reinterpret_cast<std::uintptr_t>(&imageFlags), false}};
     for (const auto& c : cases)
         EXPECT_EQ(c.isSize, IsStringSize(c.value)) << c.value;
 }
@@ -40,7 +40,8 @@ TEST(CallFormTest, OnlyTheInstallersOwnArgumentsMakeACommandCall)
     imageFlags.pluginApiVersion = Nsis::PluginApiVersion1;
     imageExtra.execFlags = &imageFlags;
     const void* inImage = reinterpret_cast<const void*>(&MarkerInImage);
-    const void* inSystem = reinterpret_cast<const void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "Sleep"));
+    const void* inSystem =
+        reinterpret_cast<const void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "Sleep"));
     std::unique_ptr<Nsis::ExtraParameters> onHeap(new Nsis::ExtraParameters(imageExtra));
 
     EXPECT_TRUE(IsCommandCall(inImage, 1024, &imageStackTop, &imageExtra));

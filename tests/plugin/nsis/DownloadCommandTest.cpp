@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <winsock2.h>
+#include <gtest/gtest.h>
 
 #include "hftp/EventCode.h"
 #include "plugin/nsis/DownloadCommand.h"
@@ -15,10 +15,10 @@ namespace {
 TEST(DownloadCommandTest, OptionsAndPairs)
 {
     DownloadCommand command;
-    ASSERT_EQ(L"", ParseDownloadCommand({L"/page", L"/Caption", L"/END-ish", L"http://a/1", L"C:\\1",
-                                         L"/NOCANCEL", L"/nobannerimage", L"http://a/2", L"C:\\2",
-                                         L"/end", L"left alone"},
-                                        command));
+    ASSERT_EQ(L"",
+              ParseDownloadCommand({L"/page", L"/Caption", L"/END-ish", L"http://a/1", L"C:\\1", L"/NOCANCEL",
+                                    L"/nobannerimage", L"http://a/2", L"C:\\2", L"/end", L"left alone"},
+                                   command));
     EXPECT_EQ(DisplayMode::Page, command.mode);
     EXPECT_EQ(L"/END-ish", command.caption);
     EXPECT_FALSE(command.cancel);
@@ -52,9 +52,9 @@ TEST(DownloadCommandTest, RequestOptions)
     EXPECT_TRUE(lines.originOnly.empty());
 
     DownloadCommand command;
-    ASSERT_EQ(L"", ParseDownloadCommand({L"/TIMEOUT", L"86400", L"/connecttimeout", L"7", L"/USERAGENT", L"Setup 2",
-                                         L"/HEADER", L"X-One: 1", L"/REFERER", L"https://r/", L"/HEADER",
-                                         L"X-Two:", L"http://a/", L"C:\\f", L"/END"},
+    ASSERT_EQ(L"", ParseDownloadCommand({L"/TIMEOUT", L"86400", L"/connecttimeout", L"7", L"/USERAGENT",
+                                         L"Setup 2", L"/HEADER", L"X-One: 1", L"/REFERER", L"https://r/",
+                                         L"/HEADER", L"X-Two:", L"http://a/", L"C:\\f", L"/END"},
                                         command));
     EXPECT_EQ(86400, command.options.stallSeconds);
     EXPECT_EQ(7, command.options.connectSeconds);
@@ -84,7 +84,8 @@ TEST(DownloadCommandTest, RefusedArguments)
         {{L"/TEXT", L"/END", L"http://a/", L"C:\\f"}, L"Bad arguments: no /END"},
         {{L"/BOGUS", L"x", L"http://a/", L"C:\\f", L"/END"}, L"Bad arguments: unknown option /BOGUS"},
         {{L"/TIMEOUT", L"0", L"/END"}, L"Bad arguments: /TIMEOUT needs seconds, 1 to 86400"},
-        {{L"/CONNECTTIMEOUT", L"86401", L"/END"}, L"Bad arguments: /CONNECTTIMEOUT needs seconds, 1 to 86400"},
+        {{L"/CONNECTTIMEOUT", L"86401", L"/END"},
+         L"Bad arguments: /CONNECTTIMEOUT needs seconds, 1 to 86400"},
         {{L"/TIMEOUT", L"5s", L"/END"}, L"Bad arguments: /TIMEOUT needs seconds, 1 to 86400"},
         {{L"/CONNECTTIMEOUT", L"-5", L"/END"}, L"Bad arguments: /CONNECTTIMEOUT needs seconds, 1 to 86400"},
         {{L"/HEADER", L"NoColon", L"/END"}, L"Bad arguments: /HEADER needs \"Name: value\" on one line"},
@@ -108,8 +109,8 @@ TEST(DownloadCommandTest, RefusedArguments)
 TEST(ResumeOptionsTest, DigestsAndRetries)
 {
     DownloadCommand command;
-    ASSERT_EQ(L"", ParseDownloadCommand({L"/retries", L"7", L"/Md5", L"00112233445566778899AABBccddEEFF", L"/TIMEOUT",
-                                         L"5", L"http://a/", L"C:\\f", L"/END"},
+    ASSERT_EQ(L"", ParseDownloadCommand({L"/retries", L"7", L"/Md5", L"00112233445566778899AABBccddEEFF",
+                                         L"/TIMEOUT", L"5", L"http://a/", L"C:\\f", L"/END"},
                                         command));
     EXPECT_EQ(7u, command.options.retries);
     EXPECT_EQ(5, command.options.stallSeconds);
@@ -147,8 +148,8 @@ TEST(ResumeOptionsTest, DigestsAndRetries)
 TEST(GetCommandTest, OptionsUrlAndPosts)
 {
     DownloadCommand get;
-    ASSERT_EQ(L"", ParseGetCommand({L"/SILENT", L"/charset", L"ISO-8859-1", L"/RETRIES", L"2", L"/POST", L"a=\u00e9",
-                                    L"http://a/v", L"/END"},
+    ASSERT_EQ(L"", ParseGetCommand({L"/SILENT", L"/charset", L"ISO-8859-1", L"/RETRIES", L"2", L"/POST",
+                                    L"a=\u00e9", L"http://a/v", L"/END"},
                                    get));
     EXPECT_EQ(DisplayMode::Silent, get.mode);
     EXPECT_EQ(28591u, get.codePage);
@@ -177,18 +178,25 @@ TEST(GetCommandTest, OptionsUrlAndPosts)
         {true, {L"http://a/", L"http://b/", L"/END"}, L"Bad arguments: more than one URL"},
         {true, {L"", L"/END"}, L"Bad arguments: empty URL"},
         {true, {L"http://a/"}, L"Bad arguments: no /END"},
-        {true, {L"/SHA256", std::wstring(64, L'0'), L"http://a/", L"/END"}, L"Bad arguments: unknown option /SHA256"},
+        {true,
+         {L"/SHA256", std::wstring(64, L'0'), L"http://a/", L"/END"},
+         L"Bad arguments: unknown option /SHA256"},
         {true, {L"/CHARSET", L"martian", L"http://a/", L"/END"}, L"Bad arguments: unknown /CHARSET martian"},
-        {false, {L"/CHARSET", L"utf-8", L"http://a/", L"C:\\f", L"/END"}, L"Bad arguments: unknown option /CHARSET"},
-        {true, {L"/POST", L"a", L"/POSTFILE", L"C:\\f", L"http://a/", L"/END"},
+        {false,
+         {L"/CHARSET", L"utf-8", L"http://a/", L"C:\\f", L"/END"},
+         L"Bad arguments: unknown option /CHARSET"},
+        {true,
+         {L"/POST", L"a", L"/POSTFILE", L"C:\\f", L"http://a/", L"/END"},
          L"Bad arguments: /POST and /POSTFILE together"},
-        {false, {L"/POSTFILE", missing, L"http://a/", L"C:\\f", L"/END"},
+        {false,
+         {L"/POSTFILE", missing, L"http://a/", L"C:\\f", L"/END"},
          L"Bad arguments: cannot read /POSTFILE " + missing},
         {true, {L"/POST", L"/END"}, L"Bad arguments: no /END"},
     };
     for (const auto& c : refused) {
         DownloadCommand command;
-        EXPECT_EQ(c.reason, c.get ? ParseGetCommand(c.items, command) : ParseDownloadCommand(c.items, command))
+        EXPECT_EQ(c.reason,
+                  c.get ? ParseGetCommand(c.items, command) : ParseDownloadCommand(c.items, command))
             << c.items[0];
     }
 }

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <winsock2.h>
+#include <gtest/gtest.h>
 
 #include "hftp/EventCode.h"
 #include "plugin/nsis/DownloadReason.h"
@@ -41,8 +41,10 @@ TEST(DownloadReasonTest, EveryEndHasItsWords)
         {failed(hftp::NotFound, 404, boost::none), L"HTTP 404"},
         {failed(hftp::OtherError, 503, boost::none), L"HTTP 503"},
         {failed(hftp::ConnectionFailed, 0, CURLE_COULDNT_CONNECT), L"Connection failed"},
-        {failed(hftp::ConnectionFailed, 0, CURLE_COULDNT_CONNECT, false, WSAECONNREFUSED), L"Connection refused"},
-        {failed(hftp::ConnectionFailed, 0, CURLE_COULDNT_CONNECT, false, WSAENETUNREACH), L"Connection failed"},
+        {failed(hftp::ConnectionFailed, 0, CURLE_COULDNT_CONNECT, false, WSAECONNREFUSED),
+         L"Connection refused"},
+        {failed(hftp::ConnectionFailed, 0, CURLE_COULDNT_CONNECT, false, WSAENETUNREACH),
+         L"Connection failed"},
         {failed(hftp::ConnectionFailed, 200, CURLE_OPERATION_TIMEDOUT), L"Timed out"},
         {failed(hftp::InvalidAddress, 0, CURLE_COULDNT_RESOLVE_HOST), L"Host not found"},
         {failed(hftp::AccessDenied, 0, CURLE_PEER_FAILED_VERIFICATION), L"Certificate refused"},

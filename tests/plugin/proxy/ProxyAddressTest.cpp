@@ -39,7 +39,8 @@ TEST(ProxyAddressTest, Settings)
     EXPECT_EQ("", info.credentials);
     EXPECT_EQ(0ul, info.authMethods);
 
-    for (const wchar_t* refused : {L"ftp://proxy:21", L"http://", L"", L"http://u:p@:8080", L"http://a%3Ab:p@proxy"}) {
+    for (const wchar_t* refused :
+         {L"ftp://proxy:21", L"http://", L"", L"http://u:p@:8080", L"http://a%3Ab:p@proxy"}) {
         hftp::ProxyInfo untouched;
         EXPECT_FALSE(ReadProxyAddress(refused, untouched)) << refused;
         EXPECT_EQ("", untouched.host);

@@ -21,9 +21,8 @@ namespace {
 bool Feed(DownloadObserver& observer, int code, const std::string& bytes = std::string(),
           std::int64_t total = 0)
 {
-    hftp::DataChunk chunk(bytes.empty() ? nullptr : bytes.data(),
-                          static_cast<std::uint32_t>(bytes.size()), code, total, boost::none,
-                          boost::none, 200);
+    hftp::DataChunk chunk(bytes.empty() ? nullptr : bytes.data(), static_cast<std::uint32_t>(bytes.size()),
+                          code, total, boost::none, boost::none, 200);
     return observer.OnEvent(&chunk, &chunk);
 }
 
@@ -64,10 +63,7 @@ protected:
         return true;
     }
 
-    void PutExistingFile() const
-    {
-        std::ofstream(path.c_str(), std::ios::binary) << "an older file";
-    }
+    void PutExistingFile() const { std::ofstream(path.c_str(), std::ios::binary) << "an older file"; }
 
     std::wstring directory;
     std::wstring path;
@@ -142,9 +138,9 @@ TEST_F(DownloadObserverTest, EmptyBodyLeavesAnEmptyFile)
 
 TEST_F(DownloadObserverTest, FailureCodesDeleteTheFile)
 {
-    const int codes[] = {hftp::Cancelled,      hftp::ConnectionFailed, hftp::ProxyUnresolved,
-                         hftp::AccessDenied,   hftp::InvalidAddress,   hftp::TransferBroken,
-                         hftp::OtherError,     hftp::NotFound};
+    const int codes[] = {hftp::Cancelled,    hftp::ConnectionFailed, hftp::ProxyUnresolved,
+                         hftp::AccessDenied, hftp::InvalidAddress,   hftp::TransferBroken,
+                         hftp::OtherError,   hftp::NotFound};
     for (int code : codes) {
         SCOPED_TRACE(code);
         {
@@ -273,8 +269,8 @@ TEST_F(DownloadObserverTest, PostsProgressOnlyWhenThePercentageChanges)
     } cases[] = {
         {10, 100, 1000, 10, 100},
         {5000, 1, 5000, 100, 100},
-        {300, 7, 0, 0, 0},        // no length: always 0, nothing to announce
-        {3, 100, 200, 3, 150},    // more than announced: no clamping
+        {300, 7, 0, 0, 0},     // no length: always 0, nothing to announce
+        {3, 100, 200, 3, 150}, // more than announced: no clamping
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.blocks);

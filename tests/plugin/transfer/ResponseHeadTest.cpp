@@ -36,9 +36,10 @@ TEST(ResponseHeadTest, RangeStartsUpToSixtyThreeBits)
 TEST(ResponseHeadTest, ValidatorOfTheLastAnswer)
 {
     ResponseHead head;
-    for (const char* line : {"HTTP/1.1 302 Found\r\n", "ETag: \"redirect\"\r\n", "\r\n", "HTTP/1.1 206 Partial\r\n",
-                             "etag:  W/\"weak\" \r\n", "LAST-MODIFIED: Wed, 01 Dec 2021 10:00:00 GMT\r\n",
-                             "Content-Range: bytes 5000000000-5000000009/5000000010\r\n"})
+    for (const char* line :
+         {"HTTP/1.1 302 Found\r\n", "ETag: \"redirect\"\r\n", "\r\n", "HTTP/1.1 206 Partial\r\n",
+          "etag:  W/\"weak\" \r\n", "LAST-MODIFIED: Wed, 01 Dec 2021 10:00:00 GMT\r\n",
+          "Content-Range: bytes 5000000000-5000000009/5000000010\r\n"})
         head.Read(line);
     EXPECT_FALSE(head.IsComplete());
     head.Read("\r\n");

@@ -93,7 +93,14 @@ TEST(ResumingDownloadTest, AnAnswerTakesItsPlaceInThePartFile)
         {"200", 200, {"Content-Length: 8\r\n"}, {"abcdefgh"}, 8, true, 8, true},
         {"206 past its total", 206, {"Content-Range: bytes 4-9/8\r\n"}, {"efgh", "ij"}, 8, true, 8, false},
         {"200 past its length", 200, {"Content-Length: 8\r\n"}, {"abcdefgh", "i"}, 8, true, 8, false},
-        {"206 to a file longer than its total", 206, {"Content-Range: bytes 4-7/3\r\n"}, {"e"}, 3, true, 4, false},
+        {"206 to a file longer than its total",
+         206,
+         {"Content-Range: bytes 4-7/3\r\n"},
+         {"e"},
+         3,
+         true,
+         4,
+         false},
     };
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);

@@ -148,7 +148,8 @@ TEST_F(DialogTest, ErrorDialogEndsOnlyByItsButtonsAndClosing)
         {"IDCANCEL", {Command(IDCANCEL, BN_CLICKED), Command(IDC_TRY_AGAIN, BN_CLICKED)}, 1},
         {"IDOK", {Command(IDOK, BN_CLICKED), Command(IDC_CANCEL, BN_CLICKED)}, 2},
         {"other notification",
-         {Command(IDC_TRY_AGAIN, BN_DOUBLECLICKED), Command(IDC_CANCEL, BN_CLICKED)}, 2},
+         {Command(IDC_TRY_AGAIN, BN_DOUBLECLICKED), Command(IDC_CANCEL, BN_CLICKED)},
+         2},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,8 +175,8 @@ TEST_F(DialogTest, ErrorDialogLayout)
 
 TEST_F(DialogTest, ProgressDialogLayoutAndBar)
 {
-    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, 50, 60, 900, 700,
-                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, 50, 60, 900, 700, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(nullptr, owner);
     Geometry geometry = {};
     RECT bar = {};

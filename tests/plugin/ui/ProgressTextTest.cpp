@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <winsock2.h>
+#include <gtest/gtest.h>
 
 #include "hftp/EventCode.h"
 #include "plugin/ui/ProgressText.h"

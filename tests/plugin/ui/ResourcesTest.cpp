@@ -135,8 +135,8 @@ Template ReadTemplate(WORD id)
 void ExpectCommonFrame(const Template& t)
 {
     EXPECT_EQ(0x80CA0AC8u, t.style);
-    EXPECT_EQ(DWORD(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_CENTER |
-                    DS_SETFOREGROUND | DS_MODALFRAME | DS_SHELLFONT),
+    EXPECT_EQ(DWORD(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_CENTER | DS_SETFOREGROUND |
+                    DS_MODALFRAME | DS_SHELLFONT),
               t.style);
     EXPECT_EQ(0u, t.exStyle);
     EXPECT_EQ(0, t.x);
@@ -153,8 +153,8 @@ void ExpectCommonFrame(const Template& t)
     EXPECT_EQ(L"MS Shell Dlg", t.face);
 }
 
-void ExpectItem(const Item& item, DWORD id, const std::wstring& windowClass,
-                const std::wstring& text, DWORD style, short x, short y, short cx, short cy)
+void ExpectItem(const Item& item, DWORD id, const std::wstring& windowClass, const std::wstring& text,
+                DWORD style, short x, short y, short cx, short cy)
 {
     EXPECT_EQ(id, item.id);
     // The resource compiler upper-cases class names; window classes match regardless of case.

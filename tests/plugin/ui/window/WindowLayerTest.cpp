@@ -25,8 +25,7 @@ const UINT WM_TEST_RESULT = WM_APP + 1;
 class RecordingDialog : public Window::DialogImpl
 {
 public:
-    explicit RecordingDialog(WORD templateId, INT_PTR endCode = 7)
-        : DialogImpl(templateId), endCode(endCode)
+    explicit RecordingDialog(WORD templateId, INT_PTR endCode = 7) : DialogImpl(templateId), endCode(endCode)
     {
     }
 
@@ -173,8 +172,8 @@ protected:
         windowClass.lpszClassName = L"CorvaneTestControl";
         RegisterClassW(&windowClass);
         controlLog = ControlLog();
-        control = CreateWindowExW(0, L"CorvaneTestControl", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+        control = CreateWindowExW(0, L"CorvaneTestControl", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(nullptr, control);
         controlLog.messages.clear();
     }
@@ -300,8 +299,8 @@ TEST(CenterWindow, PlacesOnTheReferenceCentreWithinBounds)
 
 HWND MakePopup(DWORD style, int x, int y, int width, int height)
 {
-    return CreateWindowExW(0, L"STATIC", L"", WS_POPUP | style, x, y, width, height, nullptr,
-                           nullptr, GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(0, L"STATIC", L"", WS_POPUP | style, x, y, width, height, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
 }
 
 RECT WorkAreaOf(HWND handle)
