@@ -3,6 +3,8 @@
 
 #include <cwctype>
 
+#include "plugin/files/WholeFile.h"
+
 namespace {
 
 int Length(LPCWCH text, int size)
@@ -78,3 +80,18 @@ int GetWindowTextW(HWND, LPWSTR text, int size)
         *text = L'\0';
     return 0;
 }
+
+BOOL IsValidCodePage(UINT)
+{
+    return TRUE;
+}
+
+namespace corvane {
+
+// There are no files here: every /POSTFILE reads as unreadable.
+bool ReadWholeFile(const std::wstring&, std::string&)
+{
+    return false;
+}
+
+} // namespace corvane

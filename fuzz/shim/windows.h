@@ -14,10 +14,12 @@ typedef char* LPSTR;
 typedef wchar_t* LPWSTR;
 typedef int* LPBOOL;
 typedef struct ShimWindow* HWND;
+typedef void* HANDLE;
 
 #define TRUE 1
 #define FALSE 0
 #define CP_ACP 0
+#define CP_UTF8 65001
 #define CSTR_LESS_THAN 1
 #define CSTR_EQUAL 2
 #define CSTR_GREATER_THAN 3
@@ -33,6 +35,8 @@ int CompareStringOrdinal(LPCWCH first, int firstLength, LPCWCH second, int secon
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH text, int size, LPWSTR wide, int wideSize);
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH text, int size, LPSTR narrow, int narrowSize,
                         LPCCH defaultChar, LPBOOL usedDefault);
+// Every code page is taken; the conversions above read each as Latin-1.
+BOOL IsValidCodePage(UINT codePage);
 // There are no windows here: both answer as for a window without text.
 int GetWindowTextLengthW(HWND window);
 int GetWindowTextW(HWND window, LPWSTR text, int size);
