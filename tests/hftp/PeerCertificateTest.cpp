@@ -331,7 +331,13 @@ TEST(PeerCertificate, ProxyCertificateIsCheckedByAHandshakeOfItsOwn)
     const std::string selfSigned = ProxyServerAddress("untrusted-basic");
     const std::string untrusted = "https://localhost" + selfSigned.substr(selfSigned.rfind(':'));
     const Case cases[] = {
+#ifdef _WIN32
         {ProxyServerAddress("https", "localhost"), hftp::ProxyCertificate::Trusted, 0},
+#else
+        // Natively the check's own handshake knows only the system's roots, not the test root
+        // (it takes no CA file): the proxy's good certificate is refused as unknown there.
+        {ProxyServerAddress("https", "localhost"), hftp::ProxyCertificate::Refused, 0},
+#endif
         {ProxyServerAddress("http"), hftp::ProxyCertificate::NotTls, 0},
         {closed, hftp::ProxyCertificate::Unreachable, 0},
 #ifdef _WIN32
