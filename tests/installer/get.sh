@@ -76,10 +76,10 @@ body_ok() {
 import os, re, sys
 path, expected, work, target = sys.argv[1:5]
 if expected.startswith("file:"):
-    spec = expected[5:]
-    if spec.endswith("=absent"):
-        sys.exit(0 if not os.path.exists(os.path.join(work, spec[:-7])) else 1)
-    name, regex = spec.split("~", 1)
+    wanted = expected[5:]
+    if wanted.endswith("=absent"):
+        sys.exit(0 if not os.path.exists(os.path.join(work, wanted[:-7])) else 1)
+    name, regex = wanted.split("~", 1)
     data = open(os.path.join(work, name), "rb").read().decode("utf-8", "replace")
     sys.exit(0 if re.search(regex, data, re.S) else 1)
 raw = open(path, "rb").read()
