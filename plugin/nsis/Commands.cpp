@@ -152,9 +152,7 @@ std::size_t TextLimit(std::size_t capacity)
 // The text of a complete answer, or why it is none the script can take.
 std::wstring ReadAnswer(const DownloadEnd& end, UINT codePage, const IPluginHost& host, std::wstring& text)
 {
-    if (!codePage)
-        codePage = CodePageOf(CharsetOf(end.contentType));
-    if (!DecodeText(end.body, codePage ? codePage : CP_UTF8, text) || text.find(L'\0') != std::wstring::npos)
+    if (!DecodeAnswer(end.body, end.contentType, codePage, text))
         return ReasonNotText;
     if (!host.Fits(text))
         return ReasonTooLarge;
@@ -172,7 +170,7 @@ std::wstring Get(const DownloadCommand& command, IPluginHost& host, std::wstring
 
 int DownloadWithoutWindow(const std::wstring& url, const std::wstring& path)
 {
-    const bool completed = PerformDownload(DownloadRequest{url, path}, nullptr);
+    const bool completed = PerformDownload(DownloadRequest{url, path, {}}, nullptr);
     hftp::TearDownProcessObjects();
     return completed ? 1 : 0;
 }

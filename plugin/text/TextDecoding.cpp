@@ -16,9 +16,21 @@ struct CharsetRow
 
 // Names as the IANA registry spells them, with the aliases answers use most.
 const CharsetRow Charsets[] = {
-    {L"utf-8", CP_UTF8}, {L"us-ascii", 20127}, {L"latin1", 28591}, {L"koi8-r", 20866},
-    {L"koi8-u", 21866},  {L"shift_jis", 932},  {L"euc-jp", 20932}, {L"gb2312", 936},
-    {L"gbk", 936},       {L"gb18030", 54936},  {L"big5", 950},     {L"euc-kr", 949},
+    {L"utf-8", CP_UTF8},
+    {L"us-ascii", 20127},
+    {L"latin1", 28591},
+    {L"koi8-r", 20866},
+    {L"koi8-u", 21866},
+    {L"shift_jis", 932},
+    {L"euc-jp", 20932},
+    {L"gb2312", 936},
+    {L"gbk", 936},
+    {L"gb18030", 54936},
+    {L"big5", 950},
+    {L"euc-kr", 949},
+    {L"utf-16", CodePageUtf16},
+    {L"utf-16le", CodePageUtf16},
+    {L"utf-16be", CodePageUtf16BigEndian},
 };
 
 // "windows-1252", "cp850", "ibm437": the number is the code page; "iso-8859-N" is 28590 + N.
@@ -52,6 +64,31 @@ UINT NumberedCodePage(const std::wstring& name)
 bool StartsWith(const std::string& bytes, const char* prefix)
 {
     return bytes.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// The code page a UTF-16 mark at the start gives text read as UTF-8 or UTF-16; else `codePage`.
+UINT ByteOrderOf(const std::string& bytes, UINT codePage)
+{
+    if (codePage != CP_UTF8 && codePage != CodePageUtf16 && codePage != CodePageUtf16BigEndian)
+        return codePage;
+    if (StartsWith(bytes, "\xFF\xFE"))
+        return CodePageUtf16;
+    if (StartsWith(bytes, "\xFE\xFF"))
+        return CodePageUtf16BigEndian;
+    return codePage;
+}
+
+// UTF-16 units as they stand (a lone byte at the end is no character).
+void DecodeUtf16(const std::string& bytes, bool bigEndian, std::wstring& text)
+{
+    const std::size_t skip = StartsWith(bytes, bigEndian ? "\xFE\xFF" : "\xFF\xFE") ? 2 : 0;
+    for (std::size_t i = skip; i + 1 < bytes.size(); i += 2) {
+        const unsigned char first = static_cast<unsigned char>(bytes[i]);
+        const unsigned char second = static_cast<unsigned char>(bytes[i + 1]);
+        text.push_back(static_cast<wchar_t>(bigEndian ? first << 8 | second : second << 8 | first));
+    }
+    if ((bytes.size() - skip) % 2 != 0)
+        text.push_back(L'\xFFFD');
 }
 
 } // namespace
@@ -99,6 +136,11 @@ std::string EncodeUtf8(const std::wstring& text)
 bool DecodeText(const std::string& bytes, UINT codePage, std::wstring& text)
 {
     text.clear();
+    codePage = ByteOrderOf(bytes, codePage);
+    if (codePage == CodePageUtf16 || codePage == CodePageUtf16BigEndian) {
+        DecodeUtf16(bytes, codePage == CodePageUtf16BigEndian, text);
+        return true;
+    }
     const std::size_t skip = codePage == CP_UTF8 && StartsWith(bytes, "\xEF\xBB\xBF") ? 3 : 0;
     if (bytes.size() == skip)
         return true;
@@ -110,6 +152,13 @@ bool DecodeText(const std::string& bytes, UINT codePage, std::wstring& text)
         return false;
     text.resize(static_cast<std::size_t>(length));
     return MultiByteToWideChar(codePage, 0, data, size, &text[0], length) == length;
+}
+
+bool DecodeAnswer(const std::string& body, const std::string& contentType, UINT codePage, std::wstring& text)
+{
+    if (!codePage)
+        codePage = CodePageOf(CharsetOf(contentType));
+    return DecodeText(body, codePage ? codePage : CP_UTF8, text) && text.find(L'\0') == std::wstring::npos;
 }
 
 } // namespace corvane

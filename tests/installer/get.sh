@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Corvane::Get in real installers: the answer's text decoded exactly (UTF-8 with and without a
-# byte order mark, invalid bytes, a charset of the answer's or the script's), failures with an
+# byte order mark, invalid bytes, UTF-16 by its mark or its charset, a charset of the answer's or
+# the script's), failures with an
 # empty body, and exactly two items pushed in every case; /POST and /POSTFILE echoed back by the
 # server, redirects after a post, a broken post not sent again. QUICK (x86-ansi) runs a few.
 set -euo pipefail
@@ -30,6 +31,8 @@ CASES=(
   "bom|Corvane::Get \"$(text "efbbbf$(hex 'Grüße')")\" /END|OK|marker,|'Grüße'"
   "invalid-bytes|Corvane::Get \"$(text 61ff62c3)\" /END|OK|marker,|'a\\ufffdb\\ufffd'"
   "latin1|Corvane::Get \"$(text 4772fcdf65 'type=text/plain;%20charset=iso-8859-1')\" /END|OK|marker,|'Grüße'"
+  "utf16-mark|Corvane::Get \"$(text fffe47007200fc00df006500)\" /END|OK|marker,|'Grüße'"
+  "utf16be|Corvane::Get \"$(text 0047007200fc00df0065 'type=text/plain;charset=utf-16be')\" /END|OK|marker,|'Grüße'"
   "script-charset|Corvane::Get /CHARSET windows-1252 \"$(text 80 'type=text/plain;charset=utf-8')\" /END|OK|marker,|'€'"
   "longest|Corvane::Get \"$(text 61 repeat=1023)\" /END|OK|marker,|'a' * 1023"
   "one-too-long|Corvane::Get \"$(text 61 repeat=1024)\" /END|Too large|marker,|''"

@@ -20,6 +20,8 @@ TEST(TextDecodingTest, CharsetNames)
     EXPECT_EQ(0u, CodePageOf(L"windows-"));
     EXPECT_EQ(0u, CodePageOf(L"cp99999"));
     EXPECT_EQ(0u, CodePageOf(L"klingon"));
+    EXPECT_EQ(CodePageUtf16, CodePageOf(L"UTF-16"));
+    EXPECT_EQ(CodePageUtf16BigEndian, CodePageOf(L"utf-16be"));
 
     EXPECT_EQ(L"iso-8859-1", CharsetOf("text/plain; charset=iso-8859-1"));
     EXPECT_EQ(L"UTF-8", CharsetOf("text/html;CHARSET=\"UTF-8\"; format=flowed"));
@@ -51,6 +53,13 @@ TEST(TextDecodingTest, Decoding)
          28591, L"Gr\u00fc\u00dfe"},
         {"\x80", 1252, L"\u20ac"},
         {std::string("a\0b", 3), CP_UTF8, std::wstring(L"a\0b", 3)},
+        // UTF-16: its mark gives the byte order, also to text taken for UTF-8; a lone last byte
+        // is no character.
+        {std::string("\xFF\xFEG\0\xFC\0=\xD8\0\xDE", 10), CP_UTF8, L"G\u00fc\U0001F600"},
+        {std::string("\xFE\xFF\0G\0\xFC", 6), CodePageUtf16, L"G\u00fc"},
+        {std::string("G\0\xFC\0a", 5), CodePageUtf16, L"G\u00fc\ufffd"},
+        {std::string("\0G\0\xFC", 4), CodePageUtf16BigEndian, L"G\u00fc"},
+        {"\xFF\xFE", CP_UTF8, L""},
     };
     for (const auto& c : cases) {
         std::wstring text;
