@@ -57,6 +57,8 @@ passed on whose request line holds T (the body is the count and a line end).
                             etag=change    attempt i serves version i: ETag "vi" and the pattern
                                            shifted by 7*i bytes (byte j is (j + 7i) % 251)
                             etag=none      no ETag, a fixed Last-Modified instead
+                            version=K      every attempt serves version K (as etag=change's
+                                           attempt K), so two ids can hold different versions
   /attempts/ID              how many answers /resume gave for ID (the body is the count)
   /pauses/ID                for each answer of ID after the first, the milliseconds from the end
                             of the answer before it to its request's arrival, one a line
@@ -546,7 +548,7 @@ def answer_resume(request, reply):
         attempt = RESUME_ATTEMPTS[key]
         RESUME_ATTEMPTS[key] += 1
     kind = request.query_value("etag", "fixed")
-    version = attempt if kind == "change" else 0
+    version = attempt if kind == "change" else request.int_query("version", 0)
     validator = RESUME_DATE if kind == "none" else '"v%d"' % version
     lines = [OCTETS, "Last-Modified: " + RESUME_DATE] if kind == "none" else [OCTETS, "ETag: " + validator]
     span = None

@@ -114,6 +114,14 @@ void SetCharset(DownloadCommand& command, const std::wstring& value)
         command.badValue = L"unknown /CHARSET " + value;
 }
 
+void AddMirror(DownloadCommand& command, const std::wstring& value)
+{
+    if (value.empty())
+        command.badValue = L"empty /MIRROR";
+    else
+        command.mirrors.emplace_back(command.itemsBefore, value);
+}
+
 // Which commands take an option.
 enum Takers
 {
@@ -184,6 +192,7 @@ const OptionRow Options[] = {
     {L"/POST", true, SetPost, ForBoth},
     {L"/POSTFILE", true, [](DownloadCommand& c, const std::wstring& v) { c.postFile = v; }, ForBoth},
     {L"/CHARSET", true, SetCharset, ForGet},
+    {L"/MIRROR", true, AddMirror, ForDownload},
 };
 
 const OptionRow* FindOption(const std::wstring& item, Takers taker)
@@ -204,6 +213,19 @@ std::wstring Refuse(const std::wstring& why)
     return ReasonBadArguments + why;
 }
 
+// Gives each /MIRROR to the pair whose FILE came last before it.
+std::wstring TakeMirrors(DownloadCommand& command)
+{
+    for (const auto& mirror : command.mirrors) {
+        if (mirror.first < 2)
+            return Refuse(L"/MIRROR before any URL and FILE");
+        if (mirror.first % 2 != 0)
+            return Refuse(L"/MIRROR between a URL and its FILE");
+        command.requests[mirror.first / 2 - 1].mirrors.push_back(mirror.second);
+    }
+    return std::wstring();
+}
+
 // Pairs the positional items into requests.
 std::wstring TakePairs(const std::vector<std::wstring>& positional, DownloadCommand& command)
 {
@@ -216,9 +238,9 @@ std::wstring TakePairs(const std::vector<std::wstring>& positional, DownloadComm
             return Refuse(L"empty URL");
         if (positional[i + 1].empty())
             return Refuse(L"empty FILE for " + WithoutUserInfo(positional[i]));
-        command.requests.push_back(DownloadRequest{positional[i], positional[i + 1]});
+        command.requests.push_back(DownloadRequest{positional[i], positional[i + 1], {}});
     }
-    return std::wstring();
+    return TakeMirrors(command);
 }
 
 // Get's one address; its request has no file.
@@ -230,7 +252,7 @@ std::wstring TakeUrl(const std::vector<std::wstring>& positional, DownloadComman
         return Refuse(L"more than one URL");
     if (positional[0].empty())
         return Refuse(L"empty URL");
-    command.requests.push_back(DownloadRequest{positional[0], std::wstring()});
+    command.requests.push_back(DownloadRequest{positional[0], std::wstring(), {}});
     return std::wstring();
 }
 
@@ -261,6 +283,7 @@ std::wstring ParseItems(const std::vector<std::wstring>& items, Takers taker, Do
             positional.push_back(items[i]);
             continue;
         }
+        command.itemsBefore = positional.size();
         if (!option->takesValue) {
             option->apply(command, std::wstring());
             continue;

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugin/transfer/DownloadOptions.h"
@@ -38,6 +40,10 @@ struct DownloadCommand
     UINT codePage = 0;
     // The file /POSTFILE named; read once the options are known.
     std::wstring postFile;
+    // Each /MIRROR address with how many URL and FILE items came before it; `itemsBefore` counts
+    // them while the items are read.
+    std::vector<std::pair<std::size_t, std::wstring>> mirrors;
+    std::size_t itemsBefore = 0;
     // Set by an option whose value cannot be used: what is wrong with it.
     std::wstring badValue;
 };

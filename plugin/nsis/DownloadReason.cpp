@@ -151,9 +151,11 @@ std::wstring DescribeSessionResult(const SessionResult& result)
     if (result.notStarted)
         return ReasonNoThread;
     const std::wstring reason = DescribeDownloadEnd(result.end);
-    if (result.end.completed || result.end.cancelled || result.failedUrl.empty())
+    // With mirrors, the last address tried.
+    const std::wstring& url = result.end.url.empty() ? result.failedUrl : result.end.url;
+    if (result.end.completed || result.end.cancelled || url.empty())
         return reason;
-    return reason + L" (" + WithoutUserInfo(result.failedUrl) + L")";
+    return reason + L" (" + WithoutUserInfo(url) + L")";
 }
 
 } // namespace corvane

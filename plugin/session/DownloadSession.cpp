@@ -80,6 +80,8 @@ SessionProgress DownloadSession::GetProgress() const
         progress.path = requests[currentIndex].path;
     }
     if (current) {
+        // A mirror in use instead of the request's address.
+        progress.url = current->GetUrl();
         progress.received = current->GetReceived();
         progress.total = current->GetTotalSize();
     }

@@ -17,6 +17,8 @@ struct DownloadEnd
     // The last attempt went through a proxy.
     bool viaProxy = false;
     TransferOutcome outcome;
+    // The address of the last attempt, when the download had others to try.
+    std::wstring url;
     // A body kept in memory, once complete, and the Content-Type of its answer.
     std::string body;
     std::string contentType;

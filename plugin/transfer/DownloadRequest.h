@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -9,6 +10,8 @@ struct DownloadRequest
 {
     std::wstring url;
     std::wstring path;
+    // Other addresses of the same file, tried in order after `url`.
+    std::vector<std::wstring> mirrors;
 };
 
 } // namespace corvane

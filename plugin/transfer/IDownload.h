@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <boost/shared_ptr.hpp>
 
@@ -22,6 +23,8 @@ public:
     // Bytes of the body taken, and the size of the whole body (0 while unknown); from any thread.
     virtual std::uint64_t GetReceived() const = 0;
     virtual std::int64_t GetTotalSize() const = 0;
+    // The address the download fetches from now; from any thread.
+    virtual std::wstring GetUrl() const = 0;
 };
 
 } // namespace corvane

@@ -1,5 +1,7 @@
 #include "plugin/transfer/ResumingDownload.h"
 
+#include <winsock2.h>
+
 #include "hftp/EventCode.h"
 #include "plugin/text/Text.h"
 #include "plugin/transfer/Transfer.h"
@@ -16,6 +18,32 @@ const CURLcode RetryableCodes[] = {
     CURLE_COULDNT_CONNECT, CURLE_OPERATION_TIMEDOUT, CURLE_PARTIAL_FILE,
     CURLE_GOT_NOTHING,     CURLE_SEND_ERROR,         CURLE_RECV_ERROR,
 };
+
+// Failures before any request went out.
+const CURLcode UnreachableCodes[] = {CURLE_COULDNT_RESOLVE_HOST, CURLE_COULDNT_CONNECT};
+
+bool IsUnreachable(const TransferOutcome& outcome)
+{
+    for (CURLcode code : UnreachableCodes)
+        if (outcome.curlCode && *outcome.curlCode == code)
+            return true;
+    return false;
+}
+
+// A server that refused the connection outright: trying it again soon is not worth a pause
+// while another address waits. Through a proxy the refusal is the proxy's.
+bool IsRefusedDirectly(const DownloadEnd& end)
+{
+    return !end.viaProxy && end.outcome.curlCode && *end.outcome.curlCode == CURLE_COULDNT_CONNECT &&
+           end.outcome.osError == WSAECONNREFUSED;
+}
+
+std::vector<std::wstring> AddressesOf(const DownloadRequest& request)
+{
+    std::vector<std::wstring> addresses(1, request.url);
+    addresses.insert(addresses.end(), request.mirrors.begin(), request.mirrors.end());
+    return addresses;
+}
 
 } // namespace
 
@@ -40,8 +68,24 @@ bool MayTryAgain(const DownloadEnd& end, const DownloadOptions& options)
     return !options.post || (end.outcome.curlCode && *end.outcome.curlCode == CURLE_COULDNT_CONNECT);
 }
 
+bool MayMoveOn(const DownloadEnd& end, const DownloadOptions& options)
+{
+    const TransferOutcome& outcome = end.outcome;
+    if (end.completed || end.cancelled || end.networkLost || outcome.writeFailed || outcome.checksumMismatch)
+        return false;
+    if (IsUnreachable(outcome))
+        return true;
+    if (options.post)
+        return false;
+    return outcome.httpCode >= 500 || outcome.httpCode == 404 || IsRetryable(end);
+}
+
 ResumingDownload::ResumingDownload(const DownloadRequest& request, const DownloadOptions& options)
-    : request(request), options(options), part(request.path, options.digestAlgorithm.c_str(), options.digest)
+    : request(request),
+      addresses(AddressesOf(request)),
+      current(0),
+      options(options),
+      part(request.path, options.digestAlgorithm.c_str(), options.digest)
 {
 }
 
@@ -51,9 +95,29 @@ ResumingDownload::~ResumingDownload()
 
 DownloadEnd ResumingDownload::Run(const boost::shared_ptr<ITransferObserver>& self)
 {
+    DownloadEnd end;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        current = i;
+        const bool last = i + 1 == addresses.size();
+        end = RunAddress(self, addresses[i], last);
+        if (end.completed)
+            return Commit(end);
+        if (last || latch.IsInterrupted() || !MayMoveOn(end, options))
+            break;
+    }
+    part.Discard();
+    end.cancelled = end.cancelled || latch.IsInterrupted();
+    if (addresses.size() > 1)
+        end.url = addresses[current];
+    return end;
+}
+
+DownloadEnd ResumingDownload::RunAddress(const boost::shared_ptr<ITransferObserver>& self,
+                                         const std::wstring& url, bool last)
+{
     hftp::ProxyInfo proxy;
     try {
-        proxy = ChooseProxy(request.url, options.proxyUse, options.proxy, latch.InterruptionEvent());
+        proxy = ChooseProxy(url, options.proxyUse, options.proxy, latch.InterruptionEvent());
     } catch (...) {
         // No transfer was started, so nothing was written.
         return DownloadEnd();
@@ -66,15 +130,14 @@ DownloadEnd ResumingDownload::Run(const boost::shared_ptr<ITransferObserver>& se
     unsigned withoutProgress = 0;
     for (;;) {
         const std::uint64_t before = part.Size();
-        DownloadEnd end = Attempt(self, proxy);
+        DownloadEnd end = Attempt(self, url, proxy);
         if (end.completed)
-            return Commit(end);
-        withoutProgress = part.Size() > before ? 0 : withoutProgress + 1;
-        if (!MayTryAgain(end, options) || withoutProgress >= options.retries || !Pause(withoutProgress)) {
-            part.Discard();
-            end.cancelled = end.cancelled || latch.IsInterrupted();
             return end;
-        }
+        withoutProgress = part.Size() > before ? 0 : withoutProgress + 1;
+        if (!last && IsRefusedDirectly(end))
+            return end;
+        if (!MayTryAgain(end, options) || withoutProgress >= options.retries || !Pause(withoutProgress))
+            return end;
     }
 }
 
@@ -90,12 +153,12 @@ bool ResumingDownload::WaitForOutcome(unsigned milliseconds)
 
 // The head of the last attempt is forgotten at the first status line of this one.
 DownloadEnd ResumingDownload::Attempt(const boost::shared_ptr<ITransferObserver>& self,
-                                      const hftp::ProxyInfo& proxy)
+                                      const std::wstring& url, const hftp::ProxyInfo& proxy)
 {
     outcome = TransferOutcome();
     latch.Reset();
     AskForRest();
-    return Transfer(request.url, self, options, proxy);
+    return Transfer(url, self, options, proxy);
 }
 
 // Without a validator the rest could belong to another version: the whole body is asked for.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +30,10 @@ namespace corvane {
 // temporary name and becomes the target only when complete and its digest is right; a download
 // that does not complete leaves neither file. It observes each attempt's transfer itself: those
 // calls come on the transfer's worker thread, and never once the attempt has ended.
+// A request with mirrors goes on to the next address when one gives up (see MayMoveOn), with
+// its own retries there; the part file travels along and asks the next address for the rest of
+// the same version with If-Range, so a mirror holding another version sends all of it and the
+// file starts over.
 class ResumingDownload : public IDownload
 {
 public:
@@ -44,6 +50,7 @@ public:
     // Where the file stands, and the size of the whole body (0 while unknown); from any thread.
     std::uint64_t GetReceived() const override { return part.Size(); }
     std::int64_t GetTotalSize() const override { return part.Total(); }
+    std::wstring GetUrl() const override { return addresses[current]; }
 
     bool OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus* status) override;
     bool OnHeader(hftp::IDownloadStatus* status) override;
@@ -60,7 +67,11 @@ public:
     TransferOutcome GetOutcome() const override { return outcome; }
 
 private:
-    DownloadEnd Attempt(const boost::shared_ptr<ITransferObserver>& self, const hftp::ProxyInfo& proxy);
+    // The attempts at one address; `last`: no address follows it.
+    DownloadEnd RunAddress(const boost::shared_ptr<ITransferObserver>& self, const std::wstring& url,
+                           bool last);
+    DownloadEnd Attempt(const boost::shared_ptr<ITransferObserver>& self, const std::wstring& url,
+                        const hftp::ProxyInfo& proxy);
     // The script's request lines, and those that ask for the rest of the version the file holds.
     void AskForRest();
     // Waits before the next attempt; false when interrupted.
@@ -78,6 +89,9 @@ private:
     void FailWriting();
 
     const DownloadRequest& request;
+    // The request's address, then its mirrors; `current` indexes the one in use.
+    const std::vector<std::wstring> addresses;
+    std::atomic<std::size_t> current;
     // The command's options; each attempt adds its own request lines.
     DownloadOptions options;
     PartFile part;
@@ -95,5 +109,10 @@ bool IsRetryable(const DownloadEnd& end);
 // Whether another attempt may follow one that ended so, for these options: a post only when its
 // connection could not be made, since any of its body that went out must not go out again.
 bool MayTryAgain(const DownloadEnd& end, const DownloadOptions& options);
+
+// Whether a download whose attempts at one address ended so may go on at the next: the address
+// could not be reached, broke off for good, or answered 5xx or 404. A post goes on only when
+// its connection could not be made.
+bool MayMoveOn(const DownloadEnd& end, const DownloadOptions& options);
 
 } // namespace corvane

@@ -31,6 +31,7 @@ public:
     DownloadEnd Run(const boost::shared_ptr<ITransferObserver>& self) override;
     std::uint64_t GetReceived() const override { return received; }
     std::int64_t GetTotalSize() const override { return total; }
+    std::wstring GetUrl() const override { return request.url; }
 
     bool OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus* status) override;
     bool OnHeader(hftp::IDownloadStatus* status) override;

@@ -106,6 +106,40 @@ TEST(DownloadCommandTest, RefusedArguments)
     }
 }
 
+// Each /MIRROR belongs to the pair whose FILE came last before it.
+TEST(DownloadCommandTest, Mirrors)
+{
+    DownloadCommand command;
+    ASSERT_EQ(L"", ParseDownloadCommand({L"http://a/1", L"C:\\1", L"/mirror", L"http://m/1", L"/SILENT",
+                                         L"/MIRROR", L"http://n/1", L"http://a/2", L"C:\\2", L"http://a/3",
+                                         L"C:\\3", L"/MIRROR", L"http://m/3", L"/END"},
+                                        command));
+    ASSERT_EQ(3u, command.requests.size());
+    EXPECT_EQ((std::vector<std::wstring>{L"http://m/1", L"http://n/1"}), command.requests[0].mirrors);
+    EXPECT_TRUE(command.requests[1].mirrors.empty());
+    EXPECT_EQ((std::vector<std::wstring>{L"http://m/3"}), command.requests[2].mirrors);
+
+    const struct
+    {
+        std::vector<std::wstring> items;
+        const wchar_t* reason;
+    } refused[] = {
+        {{L"/MIRROR", L"http://m/", L"http://a/", L"C:\\f", L"/END"},
+         L"Bad arguments: /MIRROR before any URL and FILE"},
+        {{L"http://a/", L"/MIRROR", L"http://m/", L"C:\\f", L"/END"},
+         L"Bad arguments: /MIRROR between a URL and its FILE"},
+        {{L"http://a/", L"C:\\f", L"/MIRROR", L"", L"/END"}, L"Bad arguments: empty /MIRROR"},
+        {{L"http://a/", L"C:\\f", L"/MIRROR", L"/END"}, L"Bad arguments: no /END"},
+    };
+    for (const auto& c : refused) {
+        DownloadCommand command;
+        EXPECT_EQ(c.reason, ParseDownloadCommand(c.items, command));
+    }
+    DownloadCommand get;
+    EXPECT_EQ(L"Bad arguments: unknown option /MIRROR",
+              ParseGetCommand({L"http://a/", L"/MIRROR", L"http://m/", L"/END"}, get));
+}
+
 TEST(ResumeOptionsTest, DigestsAndRetries)
 {
     DownloadCommand command;

@@ -133,6 +133,13 @@ TEST(DownloadReasonTest, ResultOfSeveralPairs)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.words, DescribeSessionResult(c.result));
+
+    // With mirrors, the last address tried is named, without its credentials.
+    for (const wchar_t* failed : {L"", L"http://a/2"}) {
+        SessionResult mirrored = result(false, false, 503, failed);
+        mirrored.end.url = L"https://u:secret@mirror2.example/f.bin";
+        EXPECT_EQ(L"HTTP 503 (https://mirror2.example/f.bin)", DescribeSessionResult(mirrored));
+    }
 }
 
 } // namespace

@@ -41,7 +41,7 @@ protected:
 
     DownloadRequest Request(const std::string& path, const wchar_t* name) const
     {
-        return DownloadRequest{Wide(corvane::test::ServerUrl(path)), directory + name};
+        return DownloadRequest{Wide(corvane::test::ServerUrl(path)), directory + name, {}};
     }
 
     static std::string Contents(const std::wstring& path)

@@ -52,6 +52,48 @@ TEST(ResumeReasonTest, RetriedEndingsAndTheirWords)
     EXPECT_EQ(L"Checksum mismatch", DescribeDownloadEnd(mismatch));
 }
 
+// Which endings at one address go on at the next.
+TEST(ResumeReasonTest, EndingsThatGoOnAtAMirror)
+{
+    const auto ending = [](int http, boost::optional<CURLcode> curl) {
+        DownloadEnd end;
+        end.outcome.eventCode = http ? hftp::OtherError : hftp::ConnectionFailed;
+        end.outcome.httpCode = http;
+        end.outcome.curlCode = curl;
+        return end;
+    };
+    DownloadOptions post = CommandDefaults();
+    post.post = true;
+    const struct
+    {
+        const char* name;
+        DownloadEnd end;
+        bool moves;
+        bool postMoves;
+    } cases[] = {
+        {"refused", ending(0, CURLE_COULDNT_CONNECT), true, true},
+        {"no host", ending(0, CURLE_COULDNT_RESOLVE_HOST), true, true},
+        {"timed out", ending(0, CURLE_OPERATION_TIMEDOUT), true, false},
+        {"broken", ending(200, CURLE_PARTIAL_FILE), true, false},
+        {"503", ending(503, boost::none), true, false},
+        {"500", ending(500, boost::none), true, false},
+        {"404", ending(404, boost::none), true, false},
+        {"403", ending(403, boost::none), false, false},
+        {"certificate", ending(0, CURLE_PEER_FAILED_VERIFICATION), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.moves, MayMoveOn(c.end, CommandDefaults()));
+        EXPECT_EQ(c.postMoves, MayMoveOn(c.end, post));
+        DownloadEnd stopped = c.end;
+        stopped.cancelled = true;
+        EXPECT_FALSE(MayMoveOn(stopped, CommandDefaults()));
+    }
+    DownloadEnd mismatch = ending(200, CURLE_OK);
+    mismatch.outcome.checksumMismatch = true;
+    EXPECT_FALSE(MayMoveOn(mismatch, CommandDefaults()));
+}
+
 // A head as the transfer reports it: each line with the status of the answer it belongs to.
 bool Head(ResumingDownload& download, int status, std::vector<std::string> lines)
 {
@@ -104,8 +146,10 @@ TEST(ResumingDownloadTest, AnAnswerTakesItsPlaceInThePartFile)
     };
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
-    const DownloadRequest request{L"http://127.0.0.1/", std::wstring(folder) + L"corvane-resume-test-" +
-                                                            std::to_wstring(GetCurrentProcessId()) + L".bin"};
+    const DownloadRequest request{L"http://127.0.0.1/",
+                                  std::wstring(folder) + L"corvane-resume-test-" +
+                                      std::to_wstring(GetCurrentProcessId()) + L".bin",
+                                  {}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ResumingDownload download(request, CommandDefaults());
