@@ -50,6 +50,7 @@ const wchar_t* const Words[] = {
     L"/SHA256",
     L"/SHA1",
     L"/MD5",
+    L"/MIRROR",
     L"http://127.0.0.1/file",
     L"https://alice:S3cret@example.test:8443/a?b#c",
     L"C:\\file.bin",
@@ -104,8 +105,14 @@ void CheckAccepted(const std::vector<std::wstring>& items, const DownloadCommand
 {
     Require(!command.requests.empty(), "an accepted command has no download");
     Require(command.badValue.empty(), "an accepted command has a bad value");
-    for (const DownloadRequest& request : command.requests)
+    std::size_t mirrors = 0;
+    for (const DownloadRequest& request : command.requests) {
         Require(!request.url.empty() && !request.path.empty(), "a download without its URL or FILE");
+        for (const std::wstring& mirror : request.mirrors)
+            Require(!mirror.empty(), "an empty mirror");
+        mirrors += request.mirrors.size();
+    }
+    Require(mirrors == command.mirrors.size(), "a /MIRROR lost or given twice");
     Require(command.options.retries <= 1000, "retries above 1000");
     Require(command.options.stallSeconds >= 1 && command.options.stallSeconds <= 86400,
             "a stall limit out of range");
