@@ -217,10 +217,10 @@ std::wstring Refuse(const std::wstring& why)
 std::wstring TakeMirrors(DownloadCommand& command)
 {
     for (const auto& mirror : command.mirrors) {
-        if (mirror.first < 2)
-            return Refuse(L"/MIRROR before any URL and FILE");
         if (mirror.first % 2 != 0)
             return Refuse(L"/MIRROR between a URL and its FILE");
+        if (mirror.first == 0)
+            return Refuse(L"/MIRROR before any URL and FILE");
         command.requests[mirror.first / 2 - 1].mirrors.push_back(mirror.second);
     }
     return std::wstring();

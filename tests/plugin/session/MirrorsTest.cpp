@@ -81,7 +81,8 @@ TEST(MirrorsTest, TheMirrorInUseIsShownAndServesTheFile)
 TEST(MirrorsTest, WhenAllFailTheLastIsNamed)
 {
     const std::vector<DownloadRequest> requests = {
-        DownloadRequest{Server("/status/503"), TempFile(L"failed.bin"),
+        DownloadRequest{Server("/status/503"),
+                        TempFile(L"failed.bin"),
                         {Wide(corvane::test::ClosedPortUrl("/f.bin")), Server("/status/404")}}};
     DownloadSession session(requests, CommandDefaults());
     const SessionResult result = RunToEnd(session);
