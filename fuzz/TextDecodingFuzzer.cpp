@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // A UTF-8 mark is dropped and nothing else.
-    const bool marked = StartsWith(body, "\xEF\xBB\xBF") || StartsWith(body, "\xFF\xFE") || StartsWith(body, "\xFE\xFF");
+    const bool marked =
+        StartsWith(body, "\xEF\xBB\xBF") || StartsWith(body, "\xFF\xFE") || StartsWith(body, "\xFE\xFF");
     if (!marked) {
         std::wstring plain, withMark;
         const bool decoded = Decode(body, "", CP_UTF8, plain);
