@@ -5,13 +5,14 @@
 
 namespace corvane {
 
-hftp::ProxyInfo ChooseProxy(const std::wstring& url, ProxyUse use, const std::wstring& given, HANDLE cancel)
+hftp::ProxyInfo ChooseProxy(const std::wstring& url, ProxyUse use, const std::wstring& given, HANDLE cancel,
+                            bool* noScript)
 {
     hftp::ProxyInfo proxy;
     if (use == ProxyUse::Given)
         ReadProxyAddress(given, proxy);
     else if (use == ProxyUse::System)
-        ReadProxyAddress(SystemProxyFor(url, cancel), proxy);
+        ReadProxyAddress(SystemProxyFor(url, cancel, noScript), proxy);
     return proxy;
 }
 

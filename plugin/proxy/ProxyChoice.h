@@ -22,7 +22,8 @@ enum class ProxyUse
 // The proxy `use` chooses for `url` (`given`: the script's address, for ProxyUse::Given); its
 // host is empty for none. The system's settings may take seconds to read (a configuration
 // script, automatic detection), so a download asks once; setting `cancel` (may be null) ends
-// that at once, with no proxy.
-hftp::ProxyInfo ChooseProxy(const std::wstring& url, ProxyUse use, const std::wstring& given, HANDLE cancel);
+// that at once, with no proxy. `noScript`: see SystemProxyFor.
+hftp::ProxyInfo ChooseProxy(const std::wstring& url, ProxyUse use, const std::wstring& given, HANDLE cancel,
+                            bool* noScript = nullptr);
 
 } // namespace corvane

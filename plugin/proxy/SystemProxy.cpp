@@ -21,7 +21,7 @@ std::wstring Take(LPWSTR text)
 
 } // namespace
 
-std::wstring SystemProxyFor(const std::wstring& url, HANDLE cancel)
+std::wstring SystemProxyFor(const std::wstring& url, HANDLE cancel, bool* noScript)
 {
     WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config = {};
     if (!WinHttpGetIEProxyConfigForCurrentUser(&config))
@@ -30,13 +30,15 @@ std::wstring SystemProxyFor(const std::wstring& url, HANDLE cancel)
     const std::wstring fixed = Take(config.lpszProxy);
     const std::wstring bypass = Take(config.lpszProxyBypass);
     const std::wstring scheme = AddressScheme(url);
-    if (config.fAutoDetect || !script.empty()) {
+    if ((config.fAutoDetect || !script.empty()) && !(noScript && *noScript)) {
         const ScriptAnswer answer =
             AskScriptApart(url, config.fAutoDetect, script, cancel, DiscoveryMilliseconds);
         if (answer.kind == ScriptAnswer::Answered)
             return PickProxy(answer.list, scheme);
         if (answer.kind == ScriptAnswer::Cancelled)
             return std::wstring();
+        if (noScript)
+            *noScript = true;
     }
     if (fixed.empty() || Bypasses(bypass, AddressHost(url)))
         return std::wstring();

@@ -84,6 +84,7 @@ ResumingDownload::ResumingDownload(const DownloadRequest& request, const Downloa
     : request(request),
       addresses(AddressesOf(request)),
       current(0),
+      noScript(false),
       options(options),
       part(request.path, options.digestAlgorithm.c_str(), options.digest)
 {
@@ -117,7 +118,7 @@ DownloadEnd ResumingDownload::RunAddress(const boost::shared_ptr<ITransferObserv
 {
     hftp::ProxyInfo proxy;
     try {
-        proxy = ChooseProxy(url, options.proxyUse, options.proxy, latch.InterruptionEvent());
+        proxy = ChooseProxy(url, options.proxyUse, options.proxy, latch.InterruptionEvent(), &noScript);
     } catch (...) {
         // No transfer was started, so nothing was written.
         return DownloadEnd();

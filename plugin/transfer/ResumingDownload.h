@@ -92,6 +92,8 @@ private:
     // The request's address, then its mirrors; `current` indexes the one in use.
     const std::vector<std::wstring> addresses;
     std::atomic<std::size_t> current;
+    // No proxy configuration script answered for an earlier address: the next ones do not search.
+    bool noScript;
     // The command's options; each attempt adds its own request lines.
     DownloadOptions options;
     PartFile part;
