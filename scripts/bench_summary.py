@@ -38,6 +38,10 @@ GOALS = {
     "engine-vs-plain": ("Service::Perform / plain curl_easy_perform at libcurl's defaults, 256 MiB", None),
     "pooled-vs-plain": ("pooled / plain curl_easy_perform at libcurl's defaults, 256 MiB", None),
     "loner-vs-plain": ("loner / plain curl_easy_perform at libcurl's defaults, 256 MiB", None),
+    "mirror-refused-extra": ("a first address whose server refuses connections, before its mirror: ms over the "
+                             "same Download without one", ("<=", 300, " ms")),
+    "mirror-503-vs-request": ("a first address that answers 503, before its mirror / one more request (a "
+                              "second pair of one byte)", ("<=", 1.0, "")),
     "proxy-vs-direct": ("Download through the HTTP proxy / directly, 256 MiB", ("<=", 1.2, "")),
     "pooled-vs-loner": ("pooled / loner, 256 MiB", None),
     "many-pooled-cold-vs-polled": ("200 × 64 KiB pooled, pool torn down each round / curl_multi_poll",
