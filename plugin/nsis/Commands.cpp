@@ -145,6 +145,17 @@ std::wstring RunDownloads(const DownloadCommand& command, DownloadSession& sessi
     return RunInPopup(session, command, host.GetParent(), started);
 }
 
+// Without the C library's formatting, which would cost the DLL more than all of this.
+std::wstring Decimal(unsigned number)
+{
+    std::wstring digits;
+    do {
+        digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + number % 10));
+        number /= 10;
+    } while (number);
+    return digits;
+}
+
 std::wstring StartInBackground(const DownloadCommand& command, IPluginHost& host)
 {
     Background* background = MakeBackground(host);
@@ -152,7 +163,7 @@ std::wstring StartInBackground(const DownloadCommand& command, IPluginHost& host
         return ReasonBadArguments +
                std::wstring(L"/BACKGROUND needs an installer that keeps plug-ins loaded");
     const unsigned id = background->downloads.Start(command.requests, command.options);
-    return id ? std::to_wstring(id) : ReasonFailed;
+    return id ? Decimal(id) : ReasonFailed;
 }
 
 // A decimal ID as Download /BACKGROUND gives them.

@@ -4,7 +4,8 @@
 
 namespace corvane {
 
-unsigned BackgroundDownloads::Start(const std::vector<DownloadRequest>& requests, const DownloadOptions& options)
+unsigned BackgroundDownloads::Start(const std::vector<DownloadRequest>& requests,
+                                    const DownloadOptions& options)
 {
     std::shared_ptr<DownloadSession> session(new DownloadSession(requests, options));
     if (!session->Start())

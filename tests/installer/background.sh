@@ -56,7 +56,7 @@ Pop \$0
 Corvane::Wait \$1 /END
 Pop \$0
 !insertmacro Line "wait-a-again \$0"
-Corvane::Query \$1 "@STATUS@ @PERCENT@%"
+Corvane::Query \$1 "@STATUS@ @FILE@"
 Pop \$0
 !insertmacro Line "query-a-ended \$0"
 Corvane::Download /BACKGROUND "$(held c 2000000 50000)" "$(F c.bin)" /END
@@ -109,7 +109,7 @@ foreground OK
 wait-a OK
 wait-b OK
 wait-a-again OK
-query-a-ended OK 100%
+query-a-ended OK a.bin
 cancel OK
 wait-cancelled Cancelled
 query-cancelled Cancelled
@@ -132,13 +132,13 @@ fi
 [ -n "${QUICK:-}" ] && exit "$failed"
 
 # The installer ended by Abort in .onInit or Quit in its section while a download runs.
-end_case() { # NAME INIT CASES
+end_case() { # NAME INIT CASES (the installer ends with status 2)
   local name="$1" start took
   rm -rf "$WORK/$name" "$WORK/$name-files" && mkdir -p "$WORK/$name-files"
   printf '%s\n' "$2" >"$WORK/$name-init.nsh"
   printf '%s\n' "$3" >"$WORK/$name.nsh"
   start=$SECONDS
-  result="$(INSTALLER_TIMEOUT=$END_LIMIT "$HERE/run-installer.sh" "$HERE/background.nsi" "$WORK/$name" SILENT=1 \
+  result="$(INSTALLER_STATUS=2 INSTALLER_TIMEOUT=$END_LIMIT "$HERE/run-installer.sh" "$HERE/background.nsi" "$WORK/$name" SILENT=1 \
             DLLDIR="$DLLDIR" INIT="$WORK/$name-init.nsh" CASES="$WORK/$name.nsh" 2>&1 | tr -d '\r')" || true
   took=$((SECONDS - start))
   release "$name"
@@ -169,7 +169,7 @@ Pop \$0
 !insertmacro Line "started \$0"
 NSH
 echo '!insertmacro Line "section ran"' >"$WORK/$name.nsh"
-start_installer "$HERE/background.nsi" "$WORK/$name" DLLDIR="$DLLDIR" DIRPAGE=1 INIT="$WORK/$name-init.nsh" \
+INSTALLER_STATUS=1 start_installer "$HERE/background.nsi" "$WORK/$name" DLLDIR="$DLLDIR" DIRPAGE=1 INIT="$WORK/$name-init.nsh" \
   CASES="$WORK/$name.nsh"
 window="$(wait_window "Corvane Background Setup: Installation Folder")" || true
 start=$SECONDS
@@ -216,7 +216,7 @@ cancel_button() { click "$1" 296 198; }
 [ -n "$window" ] && answer "$window" cancel_button
 finish_installer "$WORK/$name"
 release popup
-RESULT="$(tr -d '\r' <<<"$RESULT")"
+RESULT="$(tr -d '\r' <"$WORK/$name/result.txt")"
 if [ -n "$seen" ] && [ "$RESULT" = "page OK
 popup Cancelled" ] && pattern_ok "$WORK/page-files/page.bin" 6000000 \
    && [ "$(files_in "$WORK/page-files")" = "page.bin " ]; then
