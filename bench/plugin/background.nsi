@@ -1,8 +1,8 @@
-; Background downloads in a silent installer. Writes to RESULT the line
-; "ALONE STEP WAITED RESULTS HEAP1 HEAP4 SET1 SET4 RESULTS": BIG downloaded alone (ms); BIG started in
-; the background before a 3 s step (Sleep): the step's own time and the time from the start to
-; Wait's return; then the peak heap in use and working set while one MEDIUM download runs in the
-; background, and while four run at once (bytes); the results, comma-separated. DLLDIR holds Corvane.dll, PLAINDIR
+; Background downloads in a silent installer. Writes to RESULT, for each of ROUNDS rounds, a line
+; "ALONE STEP WAITED RESULTS": BIG downloaded alone (ms); BIG started in the background before a 3 s
+; step (Sleep): the step's own time and the time from the start to Wait's return; then a line
+; "HEAP1 HEAP4 SET1 SET4 RESULTS": the peak heap in use and working set while one MEDIUM download
+; runs in the background, and while four run at once (bytes). Results are comma-separated. DLLDIR holds Corvane.dll, PLAINDIR
 ; the gauge MemoryProbe.dll.
 Unicode true
 Target ${NSIS_TARGET}
@@ -72,26 +72,32 @@ Section
   File "/oname=$PLUGINSDIR\MemoryProbe.dll" "${PLAINDIR}/MemoryProbe.dll"
   Corvane::Download /SILENT "${WARMUP}" "${FILE1}" /END
   Pop $0
-  ; The download alone.
-  !insertmacro Tick $5
-  Corvane::Download /SILENT "${BIG}" "${FILE1}" /END
-  Pop $BigResult
-  !insertmacro Tick $6
-  IntOp $Alone $6 - $5
-  Delete "${FILE1}"
-  ; Started before the step, waited for after it.
-  !insertmacro Tick $5
-  Corvane::Download /BACKGROUND "${BIG}" "${FILE1}" /END
-  Pop $Id1
-  Sleep 3000
-  !insertmacro Tick $6
-  Corvane::Wait /SILENT $Id1 /END
-  Pop $0
-  StrCpy $BigResult "$BigResult,$0"
-  !insertmacro Tick $7
-  IntOp $Step $6 - $5
-  IntOp $Waited $7 - $5
-  Delete "${FILE1}"
+  FileOpen $9 "${RESULT}" w
+  StrCpy $8 0
+  round:
+    ; The download alone.
+    !insertmacro Tick $5
+    Corvane::Download /SILENT "${BIG}" "${FILE1}" /END
+    Pop $BigResult
+    !insertmacro Tick $6
+    IntOp $Alone $6 - $5
+    Delete "${FILE1}"
+    ; Started before the step, waited for after it.
+    !insertmacro Tick $5
+    Corvane::Download /BACKGROUND "${BIG}" "${FILE1}" /END
+    Pop $Id1
+    Sleep 3000
+    !insertmacro Tick $6
+    Corvane::Wait /SILENT $Id1 /END
+    Pop $0
+    StrCpy $BigResult "$BigResult,$0"
+    !insertmacro Tick $7
+    IntOp $Step $6 - $5
+    IntOp $Waited $7 - $5
+    Delete "${FILE1}"
+    FileWrite $9 "$Alone $Step $Waited $BigResult$\r$\n"
+    IntOp $8 $8 + 1
+    IntCmp $8 ${ROUNDS} 0 round
   ; One background download, then four at once.
   StrCpy $R8 0
   StrCpy $R9 0
@@ -116,7 +122,6 @@ Section
   !insertmacro EndOf $Id2
   !insertmacro EndOf $Id3
   !insertmacro EndOf $Id4
-  FileOpen $0 "${RESULT}" w
-  FileWrite $0 "$Alone $Step $Waited $BigResult $Heap1 $R8 $Set1 $R9 $Results"
-  FileClose $0
+  FileWrite $9 "$Heap1 $R8 $Set1 $R9 $Results$\r$\n"
+  FileClose $9
 SectionEnd
