@@ -2,7 +2,7 @@
 
 #include <boost/thread/locks.hpp>
 
-#include "hftp/TearDownProcessObjects.h"
+#include "plugin/transfer/ProcessPool.h"
 #include "plugin/transfer/ResumingDownload.h"
 #include "plugin/transfer/TextFetch.h"
 
@@ -113,7 +113,7 @@ void DownloadSession::Run()
         if (!outcome.end.completed && requests.size() > 1)
             outcome.failedUrl = requests[i].url;
     }
-    hftp::TearDownProcessObjects();
+    ReleaseProcessPool();
     {
         boost::lock_guard<boost::mutex> lock(mutex);
         result = outcome;
