@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "plugin/session/DownloadSession.h"
@@ -49,13 +50,22 @@ SessionResult RunToEnd(DownloadSession& session)
     return session.GetResult();
 }
 
-// Ends the slow pace of /slow/...?until=ID, through a download of the plug-in's own.
+size_t Discard(char*, size_t size, size_t count, void*)
+{
+    return size * count;
+}
+
+// Ends the slow pace of /slow/...?until=ID; with a transfer of its own, since a session's end
+// ends the transfer library's objects that the session under test still uses.
 void Release(const std::string& id)
 {
-    DownloadOptions options = CommandDefaults();
-    options.textLimit = 100;
-    DownloadSession release({DownloadRequest{Server("/release/" + id), std::wstring(), {}}}, options);
-    RunToEnd(release);
+    CURL* easy = curl_easy_init();
+    ASSERT_TRUE(easy);
+    const std::string url = corvane::test::ServerUrl("/release/" + id);
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Discard);
+    EXPECT_EQ(CURLE_OK, curl_easy_perform(easy));
+    curl_easy_cleanup(easy);
 }
 
 // A refused first address: the mirror serves the file, and is the address shown while it does.
