@@ -129,12 +129,13 @@ run_checks() {
 building() { case " ${BUILDS[*]} " in *" $1 "*) return 0 ;; esac; return 1; }
 BUILD_JOBS=$(build_share $((${#BUILDS[@]} > 0 ? ${#BUILDS[@]} : 1)))
 
-# build_first FLAVOUR NICENESS: the flavour's build, when this run builds it, at that niceness;
-# the output goes to build/logs/build-FLAVOUR.log. A failed build is the failure of its part.
+# build_first FLAVOUR NICENESS JOBS: the flavour's build, when this run builds it, at that
+# niceness; the output goes to build/logs/build-FLAVOUR.log. A failed build is the failure of its
+# part.
 build_first() {
   building "$1" || return 0
-  echo "== build $1 (-j $BUILD_JOBS; build/logs/build-$1.log)"
-  if ( renice -n "$2" -p "$BASHPID" >/dev/null; build_flavour "$1" "$BUILD_JOBS" ) \
+  echo "== build $1 (-j $3; build/logs/build-$1.log)"
+  if ( renice -n "$2" -p "$BASHPID" >/dev/null; build_flavour "$1" "$3" ) \
        >"build/logs/build-$1.log" 2>&1; then
     return 0
   fi
@@ -147,7 +148,7 @@ build_first() {
 # test_flavour FLAVOUR: its build, then its tests if named; the 32-bit suites get a display of
 # their own.
 test_flavour() {
-  build_first "$1" 0 || return
+  build_first "$1" 0 "$JOBS" || return
   named "$1" || return 0
   if [ "$1" = win32 ]; then
     (
@@ -163,8 +164,8 @@ test_flavour() {
 # much of their time is spent waiting on servers, timers and wine: they run side by side, and are
 # reported in the order of the list. Each flavour's tests start when its own build is done. The
 # Windows flavours' tests are the longest (the installers under wine), so their set-up and builds
-# go first; the native builds yield the cores to them (and to every test) and fill the time the
-# tests spend waiting.
+# go first, each with every core; the native builds, with a share each, yield the cores to them
+# (and to every test) and fill the time the tests spend waiting.
 mkdir -p build/logs
 pids=()
 WINDOWS=()
@@ -183,12 +184,12 @@ if [ ${#WINDOWS[@]} -gt 0 ]; then
 fi
 for f in native native-tsan; do
   { named "$f" || building "$f"; } || continue
-  ( build_first "$f" 10 && { ! named "$f" || run_ctest "$f"; } ) &
+  ( build_first "$f" 10 "$BUILD_JOBS" && { ! named "$f" || run_ctest "$f"; } ) &
   pids+=($!)
 done
 if named fuzz || building fuzz; then
   (
-    if build_first fuzz 10; then
+    if build_first fuzz 10 "$BUILD_JOBS"; then
       ! named fuzz || run_fuzz
     else
       echo 1 >"$LOGS/fuzz.status"
