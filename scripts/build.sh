@@ -9,7 +9,8 @@ configure() { # flavour
   command -v ccache >/dev/null && args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   case "$1" in
     native)      args+=(-DCORVANE_SANITIZE=address) ;;
-    native-tsan) args+=(-DCORVANE_SANITIZE=thread) ;;
+    # The benchmarks compile in native already; here they would only take time.
+    native-tsan) args+=(-DCORVANE_SANITIZE=thread -DCORVANE_BENCH=OFF) ;;
     native-release) args+=(-DCMAKE_BUILD_TYPE=Release) ;;
     fuzz)
       local sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
