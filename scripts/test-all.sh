@@ -145,10 +145,10 @@ build_first() {
   return 1
 }
 
-# test_flavour FLAVOUR: its build, then its tests if named; the 32-bit suites get a display of
-# their own.
+# test_flavour FLAVOUR NICENESS: its build, then its tests if named; the 32-bit suites get a
+# display of their own.
 test_flavour() {
-  build_first "$1" 0 "$JOBS" || return
+  build_first "$1" "$2" "$JOBS" || return
   named "$1" || return 0
   if [ "$1" = win32 ]; then
     (
@@ -163,9 +163,10 @@ test_flavour() {
 # The parts share no state (each flavour its own build, server, wine prefix and display), and
 # much of their time is spent waiting on servers, timers and wine: they run side by side, and are
 # reported in the order of the list. Each flavour's tests start when its own build is done. The
-# Windows flavours' tests are the longest (the installers under wine), so their set-up and builds
-# go first, each with every core; the native builds, with a share each, yield the cores to them
-# (and to every test) and fill the time the tests spend waiting.
+# Windows flavours' tests are the longest (the installers under wine, 32-bit ones under qemu the
+# longest of all), so their set-up and builds go first, each with every core, win32's before
+# win64's; the native builds, with a share each, yield the cores to them (and to every test) and
+# fill the time the tests spend waiting.
 mkdir -p build/logs
 pids=()
 WINDOWS=()
@@ -177,7 +178,9 @@ if [ ${#WINDOWS[@]} -gt 0 ]; then
       for f in "${WINDOWS[@]}"; do echo "set-up of the Windows flavours failed" >"$LOGS/$f.log"; done
       exit 1
     fi
-    for f in "${WINDOWS[@]}"; do test_flavour "$f" & done
+    for f in "${WINDOWS[@]}"; do
+      case "$f" in win32) test_flavour win32 0 & ;; *) test_flavour "$f" 5 & ;; esac
+    done
     wait
   ) &
   pids+=($!)
