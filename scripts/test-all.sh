@@ -49,6 +49,9 @@ run_ctest() { # flavour
     win32) WINEPREFIX="$WINE32_PREFIX" wineserver -p 60 </dev/null >/dev/null 2>&1 ;;
   esac
   ctest --test-dir "build/$1" -j "$JOBS" --output-on-failure "${REGEX[@]}" >"$LOGS/$1.log" 2>&1
+  local status=$?
+  echo "== tested $1 ($(since_start))"
+  return "$status"
 }
 
 report_ctest() { # flavour
@@ -82,6 +85,7 @@ run_fuzz() {
   local status=0
   "$HERE/fuzz.sh" --regress >"$LOGS/fuzz.log" 2>&1 || status=$?
   echo "$status" >"$LOGS/fuzz.status"
+  echo "== fuzzed ($(since_start))"
 }
 
 report_fuzz() {
@@ -125,6 +129,9 @@ run_checks() {
   record checks "$ok" "$bad"
 }
 
+# since_start: how long this run has been going, for the times of its steps.
+since_start() { echo "at $((SECONDS / 60)) min $((SECONDS % 60)) s"; }
+
 # building FLAVOUR: whether this run builds it.
 building() { case " ${BUILDS[*]} " in *" $1 "*) return 0 ;; esac; return 1; }
 BUILD_JOBS=$(build_share $((${#BUILDS[@]} > 0 ? ${#BUILDS[@]} : 1)))
@@ -135,8 +142,10 @@ BUILD_JOBS=$(build_share $((${#BUILDS[@]} > 0 ? ${#BUILDS[@]} : 1)))
 build_first() {
   building "$1" || return 0
   echo "== build $1 (-j $3; build/logs/build-$1.log)"
+  local started=$SECONDS
   if ( renice -n "$2" -p "$BASHPID" >/dev/null; build_flavour "$1" "$3" ) \
        >"build/logs/build-$1.log" 2>&1; then
+    echo "== built $1 in $((SECONDS - started)) s ($(since_start))"
     return 0
   fi
   echo "== build $1 FAILED"
@@ -174,9 +183,12 @@ for f in win64 win32; do { named "$f" || building "$f"; } && WINDOWS+=("$f"); do
 if [ ${#WINDOWS[@]} -gt 0 ]; then
   (
     # As before a run's display: the set-up's wine programs see none.
-    if [ ${#BUILDS[@]} -gt 0 ] && ! env -u DISPLAY "$HERE/setup.sh" "${WINDOWS[@]}"; then
-      for f in "${WINDOWS[@]}"; do echo "set-up of the Windows flavours failed" >"$LOGS/$f.log"; done
-      exit 1
+    if [ ${#BUILDS[@]} -gt 0 ]; then
+      if ! env -u DISPLAY "$HERE/setup.sh" "${WINDOWS[@]}"; then
+        for f in "${WINDOWS[@]}"; do echo "set-up of the Windows flavours failed" >"$LOGS/$f.log"; done
+        exit 1
+      fi
+      echo "== set up ${WINDOWS[*]} ($(since_start))"
     fi
     for f in "${WINDOWS[@]}"; do
       case "$f" in win32) test_flavour win32 0 & ;; *) test_flavour "$f" 5 & ;; esac
