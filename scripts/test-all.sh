@@ -134,7 +134,10 @@ since_start() { echo "at $((SECONDS / 60)) min $((SECONDS % 60)) s"; }
 
 # building FLAVOUR: whether this run builds it.
 building() { case " ${BUILDS[*]} " in *" $1 "*) return 0 ;; esac; return 1; }
+# The native builds' jobs: their share of the cores, two at least (yielding, they never hold
+# back the others, and the last of them would otherwise run alone on one core).
 BUILD_JOBS=$(build_share $((${#BUILDS[@]} > 0 ? ${#BUILDS[@]} : 1)))
+[ "$BUILD_JOBS" -ge 2 ] || BUILD_JOBS=2
 
 # build_first FLAVOUR NICENESS JOBS: the flavour's build, when this run builds it, at that
 # niceness; the output goes to build/logs/build-FLAVOUR.log. A failed build is the failure of its
