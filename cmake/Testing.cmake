@@ -12,7 +12,9 @@ function(corvane_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # A clean clone has no times of earlier runs: ctest starts the tests with the longest limits
+  # first, so that the long ones do not start last.
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT})
   if(T_SERVER)
     target_link_libraries(${T_NAME} PRIVATE corvane_test_support)
     set_tests_properties(${T_NAME} PROPERTIES

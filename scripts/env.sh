@@ -32,5 +32,10 @@ wine_for() {
   esac
 }
 JOBS="$(nproc)"
+# Compiled objects are kept in the cache: a checkout built before (this one or a clone elsewhere)
+# compiles only what changed. Paths are taken relative to the checkout so that clones share hits.
+export CCACHE_DIR="${CCACHE_DIR:-$CORVANE_CACHE/ccache}"
+export CCACHE_BASEDIR="$CORVANE_ROOT" CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 # The Windows name of a Linux path under wine, which maps drive Z: to /.
 winpath() { echo "Z:$(sed 's|/|\\|g' <<<"$1")"; }

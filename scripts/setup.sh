@@ -16,7 +16,7 @@ FLAVOURS=("$@")
 PACKAGES=(
   cmake ninja-build python3 dpkg-dev xz-utils curl
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 libboost-dev
-  wine64 nsis xvfb xauth imagemagick xdotool
+  wine64 nsis xvfb xauth imagemagick xdotool ccache
 )
 # What the tests, the native builds, the benchmarks and the fuzz targets need besides.
 DEVELOPMENT_PACKAGES=(

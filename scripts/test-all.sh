@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# test-all.sh [-R REGEX] PART...: runs the tests of the parts named (flavours, fuzz, package),
-# built beforehand by ./run test, and prints one closing line with the counts of each part, so
-# that a part that did not run shows. -R picks a flavour's tests by name, as ctest's -R does.
+# test-all.sh [--build "FLAVOUR..."] [-R REGEX] PART...: runs the tests of the parts named
+# (flavours, fuzz, package) and prints one closing line with the counts of each part, so that a
+# part that did not run shows. --build: sets up and builds the flavours named first, each
+# flavour's tests starting as soon as its own build is done (./run test); without it they were
+# built beforehand. -R picks a flavour's tests by name, as ctest's -R does.
 set -uo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/env.sh"
 cd "$CORVANE_ROOT"
+source "$HERE/build.sh"
 
+BUILDS=()
+if [ "${1:-}" = --build ]; then read -ra BUILDS <<<"$2"; shift 2; fi
 REGEX=()
 if [ "${1:-}" = -R ]; then REGEX=(-R "$2"); shift 2; fi
 PARTS=("$@")
@@ -44,6 +49,9 @@ run_ctest() { # flavour
     win32) WINEPREFIX="$WINE32_PREFIX" wineserver -p 60 </dev/null >/dev/null 2>&1 ;;
   esac
   ctest --test-dir "build/$1" -j "$JOBS" --output-on-failure "${REGEX[@]}" >"$LOGS/$1.log" 2>&1
+  local status=$?
+  echo "== tested $1 ($(since_start))"
+  return "$status"
 }
 
 report_ctest() { # flavour
@@ -77,6 +85,7 @@ run_fuzz() {
   local status=0
   "$HERE/fuzz.sh" --regress >"$LOGS/fuzz.log" 2>&1 || status=$?
   echo "$status" >"$LOGS/fuzz.status"
+  echo "== fuzzed ($(since_start))"
 }
 
 report_fuzz() {
@@ -91,6 +100,7 @@ report_fuzz() {
   # it still counts.
   [ "$status" != 0 ] && [ "$bad" = 0 ] && bad=1
   [ "$ok" = 0 ] && [ "$bad" = 0 ] && bad=1
+  [ "$bad" = 0 ] || grep -qE '^fuzz ' "$log" || tail -n 40 "$log"
   record fuzz "$ok" "$bad"
 }
 
@@ -119,24 +129,94 @@ run_checks() {
   record checks "$ok" "$bad"
 }
 
+# since_start: how long this run has been going, for the times of its steps.
+since_start() { echo "at $((SECONDS / 60)) min $((SECONDS % 60)) s"; }
+
+# building FLAVOUR: whether this run builds it.
+building() { case " ${BUILDS[*]} " in *" $1 "*) return 0 ;; esac; return 1; }
+# The native builds' jobs: their share of the cores, two at least (yielding, they never hold
+# back the others, and the last of them would otherwise run alone on one core).
+BUILD_JOBS=$(build_share $((${#BUILDS[@]} > 0 ? ${#BUILDS[@]} : 1)))
+[ "$BUILD_JOBS" -ge 2 ] || BUILD_JOBS=2
+
+# build_first FLAVOUR NICENESS JOBS: the flavour's build, when this run builds it, at that
+# niceness; the output goes to build/logs/build-FLAVOUR.log. A failed build is the failure of its
+# part.
+build_first() {
+  building "$1" || return 0
+  echo "== build $1 (-j $3; build/logs/build-$1.log)"
+  local started=$SECONDS
+  if ( renice -n "$2" -p "$BASHPID" >/dev/null; build_flavour "$1" "$3" ) \
+       >"build/logs/build-$1.log" 2>&1; then
+    echo "== built $1 in $((SECONDS - started)) s ($(since_start))"
+    return 0
+  fi
+  echo "== build $1 FAILED"
+  { echo "build of $1 failed (build/logs/build-$1.log):"; tail -n 40 "build/logs/build-$1.log"; } \
+    >"$LOGS/$1.log"
+  return 1
+}
+
+# test_flavour FLAVOUR NICENESS: its build, then its tests if named; the 32-bit suites get a
+# display of their own.
+test_flavour() {
+  build_first "$1" "$2" "$JOBS" || return
+  named "$1" || return 0
+  if [ "$1" = win32 ]; then
+    (
+      source "$HERE/display.sh"
+      start_display && trap 'end_wine "$WINE32_PREFIX"; stop_display' EXIT && run_ctest win32
+    )
+  else
+    run_ctest "$1"
+  fi
+}
+
 # The parts share no state (each flavour its own build, server, wine prefix and display), and
 # much of their time is spent waiting on servers, timers and wine: they run side by side, and are
-# reported in the order of the list. The 32-bit suites get a display of their own.
+# reported in the order of the list. Each flavour's tests start when its own build is done. The
+# Windows flavours' tests are the longest (the installers under wine, 32-bit ones under qemu the
+# longest of all), so their set-up and builds go first, each with every core, win32's before
+# win64's; the native builds, with a share each, yield the cores to them (and to every test) and
+# fill the time the tests spend waiting.
+mkdir -p build/logs
 pids=()
-for f in native native-tsan win64; do
-  named "$f" || continue
-  run_ctest "$f" &
-  pids+=($!)
-done
-if named win32; then
+WINDOWS=()
+for f in win64 win32; do { named "$f" || building "$f"; } && WINDOWS+=("$f"); done
+if [ ${#WINDOWS[@]} -gt 0 ]; then
   (
-    source "$HERE/display.sh"
-    start_display && trap 'end_wine "$WINE32_PREFIX"; stop_display' EXIT && run_ctest win32
+    # As before a run's display: the set-up's wine programs see none.
+    if [ ${#BUILDS[@]} -gt 0 ]; then
+      if ! env -u DISPLAY "$HERE/setup.sh" "${WINDOWS[@]}"; then
+        for f in "${WINDOWS[@]}"; do echo "set-up of the Windows flavours failed" >"$LOGS/$f.log"; done
+        exit 1
+      fi
+      echo "== set up ${WINDOWS[*]} ($(since_start))"
+    fi
+    for f in "${WINDOWS[@]}"; do
+      case "$f" in win32) test_flavour win32 0 & ;; *) test_flavour "$f" 5 & ;; esac
+    done
+    wait
   ) &
   pids+=($!)
 fi
-if named fuzz; then run_fuzz & pids+=($!); fi
+for f in native native-tsan; do
+  { named "$f" || building "$f"; } || continue
+  ( build_first "$f" 10 "$BUILD_JOBS" && { ! named "$f" || run_ctest "$f"; } ) &
+  pids+=($!)
+done
+if named fuzz || building fuzz; then
+  (
+    if build_first fuzz 10 "$BUILD_JOBS"; then
+      ! named fuzz || run_fuzz
+    else
+      echo 1 >"$LOGS/fuzz.status"
+    fi
+  ) &
+  pids+=($!)
+fi
 for pid in "${pids[@]}"; do wait "$pid"; done
+[ ${#BUILDS[@]} -eq 0 ] || publish_dlls
 for f in "${CORVANE_FLAVOURS[@]}"; do
   named "$f" && report_ctest "$f"
 done

@@ -2,10 +2,13 @@
 # The plug-in commands in real installers, a silent one and one with its own window: each
 # command's result, the script's own stack item below it still in place, the module unloaded
 # after the call, and the files exact or absent. QUICK runs one case per command.
+# commands.sh WORKDIR [ONLY]: ONLY past-4gib runs the row past 4 GiB alone, in a silent installer
+# of its own (minutes of transfer that show no window, so they need no turn at the desktop);
+# others runs every row but that one; none runs all.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/prelude.sh"
-WORK="$1"
+WORK="$1" ONLY="${2:-}"
 mkdir -p "$WORK"
 # The ANSI build shares the core with the Unicode ones: its installers prove the strings' way in
 # and out.
@@ -84,14 +87,16 @@ digest() { python3 -c 'import hashlib, sys; print(hashlib.new(sys.argv[1], bytes
 # Past 4 GiB: a cut 100 bytes after the 4 GiB mark, then the rest from there (the file is checked
 # at its start, around the mark and at its end, then deleted).
 BIG=$((4 * 1024 * 1024 * 1024 + 10000)) BIG_CUT=$((4 * 1024 * 1024 * 1024 + 100))
-[ -n "${QUICK:-}" ] || SILENT_CASES+=(
+BIG_CASES=(
   "resume-past-4gib|Corvane::Download \"$(resume $BIG big cut=$BIG_CUT)\" \"$(W s-big.bin)\" /END|OK|marker,|unloaded|s-big.bin=$BIG attempts:big=2"
 )
+[ -n "${QUICK:-}" ] || [ "$ONLY" = others ] || [ "$ONLY" = past-4gib ] || SILENT_CASES+=("${BIG_CASES[@]}")
 # A file system of 256 KiB of its own fills up under a download of 1 MB; mounting it needs root.
 # It is unmounted after the silent installer (a mount left by a broken run is used again).
 FULL="$WORK/full"
 mkdir -p "$FULL"
-if [ -z "${QUICK:-}" ] && { mountpoint -q "$FULL" || mount -t tmpfs -o size=256k corvane-full "$FULL" 2>/dev/null; }; then
+if [ "$ONLY" = past-4gib ]; then :
+elif [ -z "${QUICK:-}" ] && { mountpoint -q "$FULL" || mount -t tmpfs -o size=256k corvane-full "$FULL" 2>/dev/null; }; then
   SILENT_CASES+=(
     "disk-full|Corvane::Download \"$SERVER/bytes/1000000\" \"$(W full/s-full.bin)\" /END|Disk full|marker,|unloaded|full/s-full.bin=absent"
   )
@@ -196,6 +201,10 @@ run_cases() {
   done
 }
 
+if [ "$ONLY" = past-4gib ]; then
+  run_cases silent-big SILENT=1 "${BIG_CASES[@]}"
+  exit "$failed"
+fi
 run_cases silent SILENT=1 "${SILENT_CASES[@]}"
 # A silent installer on a machine without a display, where wine says it could not start its
 # windows: its commands still run, once. Run again, the second command would meet a server that
