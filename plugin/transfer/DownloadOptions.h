@@ -42,6 +42,8 @@ struct DownloadOptions
     std::string postBody;
     // Nonzero: the body is kept in memory, at most this many bytes, and no file is written.
     std::size_t textLimit = 0;
+    // How many of a command's downloads run at once, 1 to 16.
+    unsigned parallel = 1;
 };
 
 // What a `Download` command starts from before its options apply.
