@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <boost/make_shared.hpp>
 #include <boost/thread/locks.hpp>
 
 #include "hftp/TearDownProcessObjects.h"
@@ -21,6 +22,12 @@ boost::shared_ptr<IDownload> MakeDownload(const DownloadRequest& request, const 
     return boost::shared_ptr<IDownload>(new ResumingDownload(request, options));
 }
 
+DownloadOptions WithProxyMemo(DownloadOptions options)
+{
+    options.proxyMemo = boost::make_shared<ProxyMemo>();
+    return options;
+}
+
 std::size_t LaneCount(const DownloadOptions& options, std::size_t requests)
 {
     const std::size_t wanted = std::min<std::size_t>(std::max(options.parallel, 1u), MostAtOnce);
@@ -31,7 +38,7 @@ std::size_t LaneCount(const DownloadOptions& options, std::size_t requests)
 
 DownloadSession::DownloadSession(const std::vector<DownloadRequest>& requests, const DownloadOptions& options)
     : requests(requests),
-      options(options),
+      options(WithProxyMemo(options)),
       notify(nullptr),
       endMessage(0),
       cancelled(false),

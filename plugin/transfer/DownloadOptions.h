@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <boost/shared_ptr.hpp>
 #include "hftp/HeaderLines.h"
+
 #include "plugin/proxy/ProxyChoice.h"
 
 namespace corvane {
@@ -44,6 +46,8 @@ struct DownloadOptions
     std::size_t textLimit = 0;
     // How many of a command's downloads run at once, 1 to 16.
     unsigned parallel = 1;
+    // The system's proxy choices the downloads of one command share; null: each asks anew.
+    boost::shared_ptr<ProxyMemo> proxyMemo;
 };
 
 // What a `Download` command starts from before its options apply.

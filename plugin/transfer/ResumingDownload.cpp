@@ -53,7 +53,8 @@ DownloadEnd ResumingDownload::Run(const boost::shared_ptr<ITransferObserver>& se
 {
     hftp::ProxyInfo proxy;
     try {
-        proxy = ChooseProxy(request.url, options.proxyUse, options.proxy, latch.InterruptionEvent());
+        proxy = ChooseProxy(request.url, options.proxyUse, options.proxy, latch.InterruptionEvent(),
+                            options.proxyMemo.get());
     } catch (...) {
         // No transfer was started, so nothing was written.
         return DownloadEnd();
