@@ -41,7 +41,8 @@ void Aim(CURL* easy, const std::string& url, Target& target)
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &target);
 }
 
-bool OneByOne(const std::vector<std::string>& urls, const std::string& directory, std::vector<Target>& targets)
+bool OneByOne(const std::vector<std::string>& urls, const std::string& directory,
+              std::vector<Target>& targets)
 {
     CURL* easy = curl_easy_init();
     bool ok = true;

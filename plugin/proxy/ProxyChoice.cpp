@@ -20,11 +20,23 @@ hftp::ProxyInfo ChooseProxy(const std::wstring& url, ProxyUse use, const std::ws
     hftp::ProxyInfo proxy;
     if (use == ProxyUse::Given)
         ReadProxyAddress(given, proxy);
-    if (use != ProxyUse::System || (memo && memo->Recall(url, proxy)))
+    if (use != ProxyUse::System || (memo && memo->Await(url, proxy, cancel)))
         return proxy;
-    ReadProxyAddress(SystemProxyFor(url, cancel), proxy);
+    if (!memo) {
+        ReadProxyAddress(SystemProxyFor(url, cancel), proxy);
+        return proxy;
+    }
+    try {
+        ReadProxyAddress(SystemProxyFor(url, cancel), proxy);
+    } catch (...) {
+        // The downloads waiting for this answer ask themselves.
+        memo->Drop(url);
+        throw;
+    }
     // A cancelled question has no answer to keep.
-    if (memo && !IsSet(cancel))
+    if (IsSet(cancel))
+        memo->Drop(url);
+    else
         memo->Keep(url, proxy);
     return proxy;
 }
