@@ -46,6 +46,11 @@ GOALS = {
     "loner-vs-plain": ("loner / plain curl_easy_perform at libcurl's defaults, 256 MiB", None),
     "proxy-vs-direct": ("Download through the HTTP proxy / directly, 256 MiB", ("<=", 1.2, "")),
     "pooled-vs-loner": ("pooled / loner, 256 MiB", None),
+    "background-wait-over-later": ("64 MiB background download started before a 3 s installer step: Wait's return "
+                                   "after the later of the step's end and the download's own time, ms",
+                                   ("<=", 300, " ms")),
+    "background-four-over-one": ("four 32 MiB background downloads at once: what they add to the installer's peak "
+                                 "heap over one", ("<=", 4, " MiB")),
     "many-pooled-cold-vs-polled": ("200 × 64 KiB pooled, pool torn down each round / curl_multi_poll",
                                    ("<=", 1.0, "")),
     "many-pooled-warm-vs-polled": ("200 × 64 KiB pooled, pool kept / curl_multi_poll", ("<=", 1.0, "")),

@@ -18,7 +18,7 @@ size="$(stat -c %s "$dll")"
 
 exports="$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | grep -E '^[[:space:]]+\[' \
   | awk '{print $NF}' | sort | tr '\n' ' ')"
-[ "$exports" = "Download Get HTTPDownload ShowErrorWindow " ] || fail "exports are '$exports'"
+[ "$exports" = "Cancel Download Get HTTPDownload Query ShowErrorWindow Wait " ] || fail "exports are '$exports'"
 
 # DLLs that every Windows installation carries.
 allowed='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comctl32|ws2_32|crypt32|bcrypt|secur32|iphlpapi|msvcrt|wininet|winhttp|sensapi|shlwapi|version|normaliz|wldap32)\.dll$'

@@ -17,6 +17,7 @@ for target in x86-unicode x86-ansi amd64-unicode; do
 done
 install -D -m 644 examples/download.nsi "$stage/Examples/Corvane/download.nsi"
 install -D -m 644 examples/download-page.nsi "$stage/Examples/Corvane/download-page.nsi"
+install -D -m 644 examples/background.nsi "$stage/Examples/Corvane/background.nsi"
 mkdir -p "$stage/Docs/Corvane"
 # The package's README takes the usage section of the project's README in place of its marker.
 python3 - README.md docs/PACKAGE.md "$stage/Docs/Corvane/README.md" <<'PY'

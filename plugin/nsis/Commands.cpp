@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "hftp/TearDownProcessObjects.h"
+#include "plugin/nsis/BackgroundHost.h"
 #include "plugin/nsis/DownloadCommand.h"
 #include "plugin/nsis/DownloadReason.h"
 #include "plugin/nsis/IPluginHost.h"
@@ -14,6 +14,7 @@
 #include "plugin/text/Text.h"
 #include "plugin/text/TextDecoding.h"
 #include "plugin/transfer/PerformDownload.h"
+#include "plugin/transfer/ProcessPool.h"
 #include "plugin/ui/DialogLook.h"
 #include "plugin/ui/DownloadWindow.h"
 #include "plugin/ui/ModalCalls.h"
@@ -91,9 +92,10 @@ std::wstring WaitForResult(DownloadSession& session)
     return DescribeSessionResult(session.GetResult());
 }
 
-std::wstring RunSilently(DownloadSession& session)
+// A session `started` before (a background one) is shown as it stands, not started again.
+std::wstring RunSilently(DownloadSession& session, bool started)
 {
-    if (!session.Start())
+    if (!started && !session.Start())
         return DescribeSessionResult(session.GetResult());
     return WaitForResult(session);
 }
@@ -108,9 +110,9 @@ std::wstring PageText(const std::wstring& text, const ProgressFacts& facts)
     return lineEnd == std::wstring::npos ? line : line.replace(lineEnd, 1, L", ");
 }
 
-std::wstring RunOnPage(DownloadSession& session, PageProgress& page, const std::wstring& text)
+std::wstring RunOnPage(DownloadSession& session, PageProgress& page, const std::wstring& text, bool started)
 {
-    if (!session.Start())
+    if (!started && !session.Start())
         return DescribeSessionResult(session.GetResult());
     SpeedMeter speed;
     while (!session.WaitForEnd(PageRefreshInterval)) {
@@ -120,26 +122,101 @@ std::wstring RunOnPage(DownloadSession& session, PageProgress& page, const std::
     return DescribeSessionResult(session.GetResult());
 }
 
-std::wstring RunInPopup(DownloadSession& session, const DownloadCommand& command, HWND parent)
+std::wstring RunInPopup(DownloadSession& session, const DownloadCommand& command, HWND parent, bool started)
 {
     HBITMAP banner = nullptr;
     if (!LoadBanner(command, banner))
         return ReasonBadBanner + command.bannerFile;
     RegisterProgressBarClass();
-    DownloadWindow window(session, MakeLook(command, parent, banner));
+    DownloadWindow window(session, MakeLook(command, parent, banner), started);
     if (window.DoModal(parent) == -1)
         return ReasonNoWindow;
     return WaitForResult(session);
 }
 
-std::wstring RunDownloads(const DownloadCommand& command, DownloadSession& session, IPluginHost& host)
+std::wstring RunDownloads(const DownloadCommand& command, DownloadSession& session, IPluginHost& host,
+                          bool started = false)
 {
     if (host.IsSilent() || command.mode == DisplayMode::Silent)
-        return RunSilently(session);
+        return RunSilently(session, started);
     if (command.mode == DisplayMode::Page)
         if (std::unique_ptr<PageProgress> page = PageProgress::Find(host.GetParent()))
-            return RunOnPage(session, *page, command.text);
-    return RunInPopup(session, command, host.GetParent());
+            return RunOnPage(session, *page, command.text, started);
+    return RunInPopup(session, command, host.GetParent(), started);
+}
+
+// Without the C library's formatting, which would cost the DLL more than all of this.
+std::wstring Decimal(unsigned number)
+{
+    std::wstring digits;
+    do {
+        digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + number % 10));
+        number /= 10;
+    } while (number);
+    return digits;
+}
+
+std::wstring StartInBackground(const DownloadCommand& command, IPluginHost& host)
+{
+    Background* background = MakeBackground(host);
+    if (!background)
+        return ReasonBadArguments +
+               std::wstring(L"/BACKGROUND needs an installer that keeps plug-ins loaded");
+    const unsigned id = background->downloads.Start(command.requests, command.options);
+    return id ? Decimal(id) : ReasonFailed;
+}
+
+// A decimal ID as Download /BACKGROUND gives them.
+bool ReadId(const std::wstring& text, unsigned& id)
+{
+    if (text.empty() || text.size() > 9 || text[0] == L'0')
+        return false;
+    id = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9')
+            return false;
+        id = id * 10 + static_cast<unsigned>(c - L'0');
+    }
+    return true;
+}
+
+// The background session of the script's ID, or null with the refusal in `refusal`.
+std::shared_ptr<DownloadSession> FindSession(const std::wstring& text, std::wstring& refusal, unsigned& id)
+{
+    Background* background = FindBackground();
+    std::shared_ptr<DownloadSession> session;
+    if (background && ReadId(text, id))
+        session = background->downloads.Find(id);
+    if (!session)
+        refusal = ReasonBadArguments + (L"unknown ID " + text);
+    return session;
+}
+
+// The session's status for Query: "Running" until its end, then its result.
+std::wstring Status(DownloadSession& session)
+{
+    if (!session.WaitForEnd(0))
+        return L"Running";
+    return DescribeSessionResult(session.GetResult());
+}
+
+// The script's text with the session's figures and its status filled in; the status is put in
+// last, so that its words are never read as placeholders.
+std::wstring QueryText(const std::wstring& text, DownloadSession& session, SpeedMeter& speed)
+{
+    static const std::wstring StatusPlaceholder = L"@STATUS@";
+    const ProgressFacts facts = ReadProgress(session, speed);
+    const std::wstring status = Status(session);
+    std::wstring filled;
+    std::wstring::size_type from = 0;
+    for (;;) {
+        const std::wstring::size_type at = text.find(StatusPlaceholder, from);
+        filled += FormatProgressText(text.substr(from, at == std::wstring::npos ? at : at - from), facts);
+        if (at == std::wstring::npos)
+            return filled;
+        filled += status;
+        from = at + StatusPlaceholder.size();
+    }
 }
 
 // The bytes an answer may take to become at most `capacity` characters, in any code page (a
@@ -173,7 +250,7 @@ std::wstring Get(const DownloadCommand& command, IPluginHost& host, std::wstring
 int DownloadWithoutWindow(const std::wstring& url, const std::wstring& path)
 {
     const bool completed = PerformDownload(DownloadRequest{url, path}, nullptr);
-    hftp::TearDownProcessObjects();
+    ReleaseProcessPool();
     return completed ? 1 : 0;
 }
 
@@ -211,9 +288,69 @@ void RunDownloadCommand(IPluginHost& host)
     try {
         DownloadCommand command;
         result = ParseDownloadCommand(PopItems(host), command);
-        if (result.empty()) {
+        if (result.empty() && command.background)
+            result = StartInBackground(command, host);
+        else if (result.empty()) {
             DownloadSession session(command.requests, command.options);
             result = RunDownloads(command, session, host);
+        }
+    } catch (...) {
+        result = ReasonFailed;
+    }
+    host.Push(result);
+}
+
+void RunWaitCommand(IPluginHost& host)
+{
+    std::wstring result;
+    try {
+        DownloadCommand command;
+        std::wstring text;
+        unsigned id = 0;
+        result = ParseWaitCommand(PopItems(host), command, text);
+        std::shared_ptr<DownloadSession> session;
+        if (result.empty())
+            session = FindSession(text, result, id);
+        if (session)
+            result = session->WaitForEnd(0) ? DescribeSessionResult(session->GetResult())
+                                            : RunDownloads(command, *session, host, true);
+    } catch (...) {
+        result = ReasonFailed;
+    }
+    host.Push(result);
+}
+
+void RunQueryCommand(IPluginHost& host)
+{
+    std::wstring result;
+    try {
+        std::wstring text, format;
+        unsigned id = 0;
+        if (!host.Pop(text))
+            result = ReasonBadArguments + std::wstring(L"no ID");
+        else if (!host.Pop(format))
+            result = ReasonBadArguments + std::wstring(L"no TEXT");
+        else if (std::shared_ptr<DownloadSession> session = FindSession(text, result, id))
+            result = QueryText(format, *session, FindBackground()->speeds[id]);
+    } catch (...) {
+        result = ReasonFailed;
+    }
+    host.Push(result);
+}
+
+void RunCancelCommand(IPluginHost& host)
+{
+    std::wstring result;
+    try {
+        std::wstring text;
+        unsigned id = 0;
+        if (!host.Pop(text))
+            result = ReasonBadArguments + std::wstring(L"no ID");
+        else if (std::shared_ptr<DownloadSession> session = FindSession(text, result, id)) {
+            // Once it returns, the download's partial files are gone.
+            session->Cancel();
+            WaitForResult(*session);
+            result = ReasonOk;
         }
     } catch (...) {
         result = ReasonFailed;

@@ -191,6 +191,8 @@ const OptionRow Options[] = {
     {L"/POSTFILE", true, [](DownloadCommand& c, const std::wstring& v) { c.postFile = v; }, ForBoth},
     {L"/CHARSET", true, SetCharset, ForGet},
     {L"/PARALLEL", true, SetParallel, ForDownload},
+    {L"/BACKGROUND", false, [](DownloadCommand& c, const std::wstring&) { c.background = true; },
+     ForDownload},
 };
 
 const OptionRow* FindOption(const std::wstring& item, Takers taker)
@@ -239,6 +241,36 @@ std::wstring FindFileTwice(const std::vector<DownloadRequest>& requests)
                                      static_cast<int>(earlier.size()), TRUE) == CSTR_EQUAL)
                 return Refuse(L"FILE twice: " + request.path);
         seen.push_back(full);
+    }
+    return std::wstring();
+}
+
+// The options of the window that shows a command's downloads; a background download shows
+// none until its Wait, which takes only these.
+const wchar_t* const WindowOptions[] = {L"/POPUP",    L"/PAGE",        L"/SILENT",        L"/CAPTION",
+                                        L"/TEXT",     L"/BANNERIMAGE", L"/NOBANNERIMAGE", L"/CANCEL",
+                                        L"/NOCANCEL", L"/CANCELTEXT"};
+
+bool IsWindowOption(const std::wstring& item)
+{
+    for (const wchar_t* name : WindowOptions)
+        if (EqualsNoCase(item, name))
+            return true;
+    return false;
+}
+
+// The first option up to the end marker that is (or is not, with `window` false) a window
+// option; empty when there is none.
+std::wstring FindOptionOfKind(const std::vector<std::wstring>& items, bool window)
+{
+    for (std::size_t i = 0; i < items.size() && !EqualsNoCase(items[i], EndMarker); ++i) {
+        if (!IsOptionLike(items[i]))
+            continue;
+        if (IsWindowOption(items[i]) == window)
+            return items[i];
+        const OptionRow* option = FindOption(items[i], ForBoth);
+        if (option && option->takesValue)
+            ++i;
     }
     return std::wstring();
 }
@@ -331,7 +363,29 @@ std::wstring ParseDownloadCommand(const std::vector<std::wstring>& items, Downlo
 {
     std::vector<std::wstring> positional;
     const std::wstring refusal = ParseItems(items, ForDownload, command, positional);
-    return refusal.empty() ? TakePairs(positional, command) : refusal;
+    if (!refusal.empty())
+        return refusal;
+    if (command.background && !FindOptionOfKind(items, true).empty())
+        return Refuse(L"/BACKGROUND shows no window, give window options to Wait");
+    return TakePairs(positional, command);
+}
+
+std::wstring ParseWaitCommand(const std::vector<std::wstring>& items, DownloadCommand& command,
+                              std::wstring& id)
+{
+    const std::wstring other = FindOptionOfKind(items, false);
+    if (!other.empty())
+        return Refuse(L"unknown option " + other);
+    std::vector<std::wstring> positional;
+    const std::wstring refusal = ParseItems(items, ForDownload, command, positional);
+    if (!refusal.empty())
+        return refusal;
+    if (positional.empty())
+        return Refuse(L"no ID");
+    if (positional.size() > 1)
+        return Refuse(L"more than one ID");
+    id = positional[0];
+    return std::wstring();
 }
 
 std::wstring ParseGetCommand(const std::vector<std::wstring>& items, DownloadCommand& command)

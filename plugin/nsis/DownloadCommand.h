@@ -38,6 +38,8 @@ struct DownloadCommand
     UINT codePage = 0;
     // The file /POSTFILE named; read once the options are known.
     std::wstring postFile;
+    // Start and leave the downloads running; Wait shows them.
+    bool background = false;
     // Set by an option whose value cannot be used: what is wrong with it.
     std::wstring badValue;
 };
@@ -50,6 +52,10 @@ std::wstring ParseDownloadCommand(const std::vector<std::wstring>& items, Downlo
 // Reads the items of a `Get` command: the options that make sense without a file, and one URL
 // (whose request has no path).
 std::wstring ParseGetCommand(const std::vector<std::wstring>& items, DownloadCommand& command);
+
+// Reads the items of a `Wait` command: window options and one ID, as its text.
+std::wstring ParseWaitCommand(const std::vector<std::wstring>& items, DownloadCommand& command,
+                              std::wstring& id);
 
 // The marker that ends a command's items.
 extern const wchar_t* const EndMarker;

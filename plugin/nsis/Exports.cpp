@@ -85,6 +85,33 @@ extern "C" void __cdecl Get(HWND parent, int stringSize, void* variables, StackI
     RunGetCommand(host);
 }
 
+extern "C" void __cdecl Wait(HWND parent, int stringSize, void* variables, StackItem** stackTop,
+                             Nsis::ExtraParameters* extra)
+{
+    if (!stackTop || !IsStringSize(static_cast<std::uintptr_t>(stringSize)))
+        return;
+    Host host(parent, stringSize, stackTop, extra);
+    RunWaitCommand(host);
+}
+
+extern "C" void __cdecl Query(HWND parent, int stringSize, void* variables, StackItem** stackTop,
+                              Nsis::ExtraParameters* extra)
+{
+    if (!stackTop || !IsStringSize(static_cast<std::uintptr_t>(stringSize)))
+        return;
+    Host host(parent, stringSize, stackTop, extra);
+    RunQueryCommand(host);
+}
+
+extern "C" void __cdecl Cancel(HWND parent, int stringSize, void* variables, StackItem** stackTop,
+                               Nsis::ExtraParameters* extra)
+{
+    if (!stackTop || !IsStringSize(static_cast<std::uintptr_t>(stringSize)))
+        return;
+    Host host(parent, stringSize, stackTop, extra);
+    RunCancelCommand(host);
+}
+
 // The entry of the helper process that runs a proxy configuration script (rundll32 calls it by
 // its number; it has no name, so that the installer's compiler makes no command of it).
 extern "C" void CALLBACK ProxyScriptHelper(HWND, HINSTANCE, LPSTR, int)

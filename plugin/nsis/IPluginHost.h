@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "plugin/nsis/NsisApi.h"
+
 namespace corvane {
 
 // The installer that called a plug-in command: its stack in wide text, its window and whether it
@@ -27,6 +29,9 @@ public:
     // The installer's main window; null in a silent installer.
     virtual HWND GetParent() const = 0;
     virtual bool IsSilent() const = 0;
+    // Keeps the plug-in loaded after the command, until the installer sends its unload message
+    // to `onMessage`; false when the installer cannot.
+    virtual bool StayLoaded(Nsis::PluginCallback onMessage) = 0;
 };
 
 } // namespace corvane

@@ -36,12 +36,20 @@ struct ExecFlags
     int statusUpdate;
 };
 
+// What the installer tells a plug-in that asked to stay loaded; the last message comes before the
+// installer frees it, on the installer's main thread and outside the loader's lock.
+const int UnloadMessage = 0;
+// After the installer's window has gone.
+const int GuiUnloadMessage = 1;
+typedef UINT_PTR(__cdecl* PluginCallback)(int message);
+
 struct ExtraParameters
 {
     ExecFlags* execFlags;
     int(__stdcall* executeCodeSegment)(int, HWND);
     void(__stdcall* validateFileName)(void*);
-    int(__stdcall* registerPluginCallback)(HMODULE, void*);
+    // Keeps the plug-in loaded until the installer ends: 0 when registered, 1 when it already was.
+    int(__stdcall* registerPluginCallback)(HMODULE, PluginCallback);
 };
 
 // The first plug-in interface version, which every installer since 2.42 reports.

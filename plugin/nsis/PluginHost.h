@@ -68,6 +68,19 @@ public:
 
     bool IsSilent() const override { return extra && extra->execFlags && extra->execFlags->silent; }
 
+    bool StayLoaded(Nsis::PluginCallback onMessage) override
+    {
+        if (!extra || !extra->execFlags || extra->execFlags->pluginApiVersion < Nsis::PluginApiVersion1 ||
+            !extra->registerPluginCallback)
+            return false;
+        HMODULE module = nullptr;
+        if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                    GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                reinterpret_cast<LPCWSTR>(onMessage), &module))
+            return false;
+        return extra->registerPluginCallback(module, onMessage) >= 0;
+    }
+
 private:
     // An item holds at most string_size characters, its terminator included.
     std::basic_string<Char> Bounded(const Char* text) const

@@ -5,7 +5,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/thread/locks.hpp>
 
-#include "hftp/TearDownProcessObjects.h"
+#include "plugin/transfer/ProcessPool.h"
 #include "plugin/transfer/ResumingDownload.h"
 #include "plugin/transfer/TextFetch.h"
 
@@ -142,7 +142,7 @@ void DownloadSession::Run()
     RunLane();
     for (const std::unique_ptr<boost::thread>& lane : lanes)
         lane->join();
-    hftp::TearDownProcessObjects();
+    ReleaseProcessPool();
     {
         boost::lock_guard<boost::mutex> lock(mutex);
         if (!failed) {

@@ -15,6 +15,8 @@ namespace {
 const UINT WM_SESSION_ENDED = WM_APP + 1;
 const UINT_PTR RefreshTimer = 1;
 const UINT RefreshInterval = 250;
+// A session started before tells no window of its end: the timer looks for it this often.
+const UINT StartedRefreshInterval = 50;
 
 RECT NoTextPlacement(int width, int height)
 {
@@ -23,10 +25,11 @@ RECT NoTextPlacement(int width, int height)
 
 } // namespace
 
-DownloadWindow::DownloadWindow(DownloadSession& session, const WindowLook& look)
+DownloadWindow::DownloadWindow(DownloadSession& session, const WindowLook& look, bool started)
     : DialogImpl(IDD_DOWNLOAD),
       session(session),
       look(look),
+      started(started),
       bannerBitmap(look.banner),
       textFont(CreateDialogFont())
 {
@@ -56,11 +59,11 @@ LRESULT DownloadWindow::OnInitDialog()
     SetWindowTextW(window, look.caption.c_str());
     LayOutDialog(window);
     SetUpControls();
-    if (!session.Start(window, WM_SESSION_ENDED)) {
+    if (started ? session.WaitForEnd(0) : !session.Start(window, WM_SESSION_ENDED)) {
         EndDialog(1);
         return 0;
     }
-    SetTimer(window, RefreshTimer, RefreshInterval, nullptr);
+    SetTimer(window, RefreshTimer, started ? StartedRefreshInterval : RefreshInterval, nullptr);
     Refresh();
     return 0;
 }
@@ -88,6 +91,9 @@ LRESULT DownloadWindow::OnTimer()
     // The end's own message is the quick way; this one holds should it have been lost.
     if (session.WaitForEnd(0))
         return OnSessionEnded();
+    // The figures change no faster than for a window told of the end.
+    if (started && ++ticks % (RefreshInterval / StartedRefreshInterval) != 0)
+        return 0;
     Refresh();
     return 0;
 }

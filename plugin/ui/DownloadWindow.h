@@ -26,11 +26,12 @@ struct WindowLook
 
 // The modal window of a Download command: banner, a text with the download's figures, a bar and,
 // unless the script said otherwise, a Cancel button that the close box and Escape also press. It
-// starts the session when it opens and ends when the session has ended.
+// starts the session when it opens (or, for a session `started` before, looks in on it) and ends
+// when the session has ended.
 class DownloadWindow : public Window::DialogImpl
 {
 public:
-    DownloadWindow(DownloadSession& session, const WindowLook& look);
+    DownloadWindow(DownloadSession& session, const WindowLook& look, bool started = false);
 
 private:
     bool ProcessWindowMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam,
@@ -49,6 +50,8 @@ private:
 
     DownloadSession& session;
     const WindowLook look;
+    const bool started;
+    unsigned ticks = 0;
     Window::GdiObject<HBITMAP> bannerBitmap;
     Window::GdiObject<HFONT> textFont;
     SpeedMeter speed;

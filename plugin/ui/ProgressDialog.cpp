@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
-#include "hftp/TearDownProcessObjects.h"
 #include "plugin/transfer/PerformDownload.h"
+#include "plugin/transfer/ProcessPool.h"
 #include "plugin/ui/DialogLook.h"
 #include "plugin/ui/window/MessageRoute.h"
 #include "plugin/ui/window/ResourceString.h"
@@ -45,7 +45,7 @@ void ProgressDialog::RunDownload()
     downloadEnded = true;
     PostClose();
     // The window closes meanwhile; it waits for this thread before HTTPDownload returns.
-    hftp::TearDownProcessObjects();
+    ReleaseProcessPool();
 }
 
 bool ProgressDialog::ProcessWindowMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam,

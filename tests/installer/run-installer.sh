@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # run-installer.sh SCRIPT.nsi WORKDIR [NAME=VALUE...]
-# INSTALLER_ARGS: the installer's own command line (e.g. /S).
+# INSTALLER_ARGS: the installer's own command line (e.g. /S). INSTALLER_STATUS: the exit status the
+# installer is to end with (default 0; an Abort ends it with 2, the user's cancel with 1).
 # Builds an installer for CORVANE_TARGET (amd64-unicode unless set) with makensis and runs it
 # under the matching wine. ARCH, DLL, OUTFILE and RESULT are defined for the script (RESULT as a
 # Windows path); prints the result file. Fails, saying why, when the installer exits with a status
@@ -43,7 +44,7 @@ if wine_not_started; then
 fi
 fail() { echo "installer $1 (see $work/wine.log)"; tail -n 20 "$work/wine.log" >&2; exit 1; }
 [ "$status" = 124 ] || [ "$status" = 137 ] && fail "still ran after $limit s"
-[ "$status" = 0 ] || fail "ended with status $status"
+[ "$status" = "${INSTALLER_STATUS:-0}" ] || fail "ended with status $status"
 grep -qE '^wine: Unhandled|^Unhandled exception' "$work/wine.log" && fail "crashed"
 [ -f "$work/result.txt" ] || fail "wrote no result"
 cat "$work/result.txt"

@@ -11,7 +11,7 @@ rm -rf "$work" && mkdir -p "$work/unpacked"
 cd "$work/unpacked"
 sha256sum --quiet -c SHA256SUMS
 for f in Examples/Corvane/download-page.nsi Plugins/x86-unicode/Corvane.dll Plugins/x86-ansi/Corvane.dll Plugins/amd64-unicode/Corvane.dll \
-         Examples/Corvane/download.nsi \
+         Examples/Corvane/download.nsi Examples/Corvane/background.nsi \
          Docs/Corvane/README.md Licenses/Corvane.txt Licenses/curl.txt Licenses/boost.txt Licenses/zlib.txt \
          Licenses/mingw-w64-runtime.txt Licenses/gcc-runtime.txt; do
   [ -s "$f" ] || { echo "package: $f is missing"; exit 1; }
@@ -47,3 +47,9 @@ wine_for amd64-unicode
 WINEPREFIX="$WINEPREFIX" timeout 600 "$WINE" "$work/page-installer.exe" /S >"$work/page-wine.log" 2>&1
 pattern_ok "$work/page.bin" 300000 0 || { echo "page example: the file is not the resource"; exit 1; }
 echo "package example page: 300000 exact bytes"
+# The Modern UI example that downloads in the background from .onInit, run silently: the file arrives.
+(cd Examples/Corvane && makensis -V2 -DARCH=amd64-unicode -DURL="$url" -DTARGET="$(winpath "$work/background.bin")" \
+  -DOUTFILE="$work/background-installer.exe" background.nsi >"$work/background-makensis.log")
+WINEPREFIX="$WINEPREFIX" timeout 600 "$WINE" "$work/background-installer.exe" /S >"$work/background-wine.log" 2>&1
+pattern_ok "$work/background.bin" 300000 0 || { echo "background example: the file is not the resource"; exit 1; }
+echo "package example background: 300000 exact bytes"

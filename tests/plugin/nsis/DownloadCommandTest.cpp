@@ -201,4 +201,42 @@ TEST(GetCommandTest, OptionsUrlAndPosts)
     }
 }
 
+// A background download shows no window: the window options go to its Wait, which takes no other.
+// Option values are passed over, whatever they look like.
+TEST(DownloadCommandTest, BackgroundAndWait)
+{
+    const wchar_t* const NoWindow =
+        L"Bad arguments: /BACKGROUND shows no window, give window options to Wait";
+    const struct
+    {
+        bool wait;
+        std::vector<std::wstring> items;
+        const wchar_t* reason;
+    } cases[] = {
+        {false, {L"/BACKGROUND", L"http://a/", L"C:\\f", L"/END"}, L""},
+        {false, {L"/BACKGROUND", L"/USERAGENT", L"/PAGE", L"http://a/", L"C:\\f", L"/END"}, L""},
+        {false, {L"/BACKGROUND", L"/PAGE", L"http://a/", L"C:\\f", L"/END"}, NoWindow},
+        {false, {L"/popup", L"/background", L"http://a/", L"C:\\f", L"/END"}, NoWindow},
+        {false, {L"/BACKGROUND", L"/CAPTION", L"x", L"http://a/", L"C:\\f", L"/END"}, NoWindow},
+        {false, {L"/BACKGROUND", L"/SILENT", L"http://a/", L"C:\\f", L"/END"}, NoWindow},
+        {false, {L"/BACKGROUND", L"/PAGE", L"/BOGUS", L"/END"}, L"Bad arguments: unknown option /BOGUS"},
+        {true, {L"/PAGE", L"/TEXT", L"/TIMEOUT", L"7", L"/END"}, L""},
+        {true, {L"7", L"/END"}, L""},
+        {true, {L"/TIMEOUT", L"5", L"7", L"/END"}, L"Bad arguments: unknown option /TIMEOUT"},
+        {true, {L"/BACKGROUND", L"7", L"/END"}, L"Bad arguments: unknown option /BACKGROUND"},
+        {true, {L"/END"}, L"Bad arguments: no ID"},
+        {true, {L"7", L"8", L"/END"}, L"Bad arguments: more than one ID"},
+        {true, {L"7"}, L"Bad arguments: no /END"},
+    };
+    for (const auto& c : cases) {
+        DownloadCommand command;
+        std::wstring id;
+        const std::wstring reason =
+            c.wait ? ParseWaitCommand(c.items, command, id) : ParseDownloadCommand(c.items, command);
+        EXPECT_EQ(c.reason, reason) << c.items[0] << L" " << c.items[1];
+        if (reason.empty())
+            EXPECT_TRUE(c.wait ? id == L"7" : command.background);
+    }
+}
+
 } // namespace
