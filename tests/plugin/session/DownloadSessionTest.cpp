@@ -80,12 +80,15 @@ TEST_F(DownloadSessionTest, EveryDownloadCompletes)
     EXPECT_EQ("", Contents(requests[1].path));
 }
 
-// The first failure ends the session: it is named, what came before stays, nothing follows.
+// One after the other, the first failure ends the session: it is named, what came before stays,
+// nothing follows.
 TEST_F(DownloadSessionTest, TheFirstFailureEndsItAndIsNamed)
 {
     const std::vector<DownloadRequest> requests = {Request("/bytes/100", L"\\a.bin"),
                                                    Request("/status/404", L"\\b.bin")};
-    DownloadSession session(requests, CommandDefaults());
+    DownloadOptions options = CommandDefaults();
+    options.parallel = 1;
+    DownloadSession session(requests, options);
     const SessionResult result = Run(session);
 
     EXPECT_FALSE(result.end.completed);
