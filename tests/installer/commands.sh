@@ -30,7 +30,7 @@ SILENT_CASES=(
   "download-500|Corvane::Download \"$SERVER/status/500?body=10\" \"$(W s-500.bin)\" /END|HTTP 500|marker,|unloaded|s-500.bin=absent"
   "download-empty|Corvane::Download \"$SERVER/bytes/0\" \"$(W s-empty.bin)\" /END|OK|marker,|unloaded|s-empty.bin=0"
   "download-pairs|Corvane::Download /silent \"$SERVER/bytes/3000\" \"$(W s-pair1.bin)\" \"$SERVER/bytes/4000\" \"$(W s-pair2.bin)\" /end|OK|marker,|unloaded|s-pair1.bin=3000 s-pair2.bin=4000"
-  "download-second-fails|Corvane::Download \"$SERVER/bytes/3000\" \"$(W s-first.bin)\" \"$SERVER/status/404\" \"$(W s-second.bin)\" \"$SERVER/bytes/10\" \"$(W s-third.bin)\" /END|HTTP 404 ($SERVER/status/404)|marker,|unloaded|s-first.bin=3000 s-second.bin=absent s-third.bin=absent"
+  "download-second-fails|Corvane::Download /PARALLEL 1 \"$SERVER/bytes/3000\" \"$(W s-first.bin)\" \"$SERVER/status/404\" \"$(W s-second.bin)\" \"$SERVER/bytes/10\" \"$(W s-third.bin)\" /END|HTTP 404 ($SERVER/status/404)|marker,|unloaded|s-first.bin=3000 s-second.bin=absent s-third.bin=absent"
   "download-https|Corvane::Download \"$(tls trusted /bytes/20000)\" \"$(W s-https.bin)\" /END|OK|marker,|unloaded|s-https.bin=20000"
   "download-untrusted|Corvane::Download \"$(tls selfsigned /bytes/10)\" \"$(W s-untrusted.bin)\" /END|Certificate refused: untrusted|marker,|unloaded|s-untrusted.bin=absent"
   "download-expired|Corvane::Download \"$(tls expired /bytes/10)\" \"$(W s-expired.bin)\" /END|Certificate refused: expired|marker,|unloaded|s-expired.bin=absent"
