@@ -39,7 +39,7 @@ TEST(ProgressTextTest, Placeholders)
 TEST(ProgressTextTest, SeveralFiles)
 {
     ProgressFacts facts;
-    facts.path = L"C:\dir\b.bin";
+    facts.path = L"C:\\dir\\b.bin";
     facts.filesDone = 2;
     facts.files = 6;
     facts.permille = 415;
