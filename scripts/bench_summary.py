@@ -27,6 +27,12 @@ GOALS = {
                                  "libcurl plug-in command leaves, 120 calls", ("<=", 8, " KiB a call")),
     "soak-httpdownload-over-plain": ("heap an HTTPDownload call (System::Call ?cu) leaves beyond what a plain "
                                      "libcurl plug-in command leaves, 120 calls", ("<=", 8, " KiB a call")),
+    "many-parallel-vs-multi": ("48 × 64 KiB answered 100 ms late: Download /PARALLEL 4, a call's fixed cost "
+                               "taken off / plain libcurl 4 at a time in a multi handle", ("<=", 1.15, "")),
+    "many-one-by-one-vs-kept-alive": ("the same: Download /PARALLEL 1, a call's fixed cost taken off / plain "
+                                      "libcurl one by one on a kept-alive connection", ("<=", 1.05, "")),
+    "many-parallel-connections": ("connections Download /PARALLEL 4 opened for 48 files", ("<=", 4, "")),
+    "many-one-by-one-connections": ("connections Download /PARALLEL 1 opened for 48 files", ("<=", 1, "")),
     "last-byte-to-return": ("last byte served → HTTPDownload returned", ("<=", 50, " ms")),
     "plain-last-byte-to-return": ("last byte served → plain libcurl download done, file closed", None),
     "engine-vs-tuned": ("Service::Perform, whole reads / tuned plain curl_easy_perform, 256 MiB", ("<=", 1.05, "")),

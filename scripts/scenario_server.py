@@ -59,6 +59,11 @@ passed on whose request line holds T (the body is the count and a line end).
                             etag=none      no ETag, a fixed Last-Modified instead
                             version=K      every attempt serves version K (as etag=change's
                                            attempt K), so two ids can hold different versions
+  /late/N?ms=MS&group=G     N bytes with Content-Length after MS milliseconds (default 1000); the
+                            answers of group G are counted while they wait and send (status=CODE:
+                            answers CODE instead of 200)
+  /crowd/G                  "PEAK CONNECTIONS": the most answers of group G under way at once, and
+                            how many connections brought its requests
   /attempts/ID              how many answers /resume gave for ID (the body is the count)
   /pauses/ID                for each answer of ID after the first, the milliseconds from the end
                             of the answer before it to its request's arrival, one a line
@@ -105,6 +110,7 @@ SCENARIOS under the first path segment.
 import argparse
 import base64
 import collections
+import itertools
 import gzip
 import os
 import re
@@ -122,6 +128,8 @@ from http import HTTPStatus
 from urllib.parse import parse_qsl, quote, urlsplit
 
 HOST = "127.0.0.1"
+# Each client connection's number, for counting connections.
+CONNECTION_SERIALS = itertools.count(1)
 IDLE_EXIT_SECONDS = 20 * 60
 SCENARIO_LIMIT_SECONDS = 15 * 60
 SOCKET_TIMEOUT_SECONDS = 120
@@ -753,6 +761,39 @@ def scenario_trickle(request, reply):
     return KEEP
 
 
+# Group -> [under way, most at once, connections seen], for /late and /crowd.
+CROWDS = collections.defaultdict(lambda: [0, 0, set()])
+CROWDS_LOCK = threading.Lock()
+
+
+def scenario_late(request, reply):
+    count = request.int_arg(0)
+    milliseconds = request.int_query("ms", 1000)
+    check_duration(milliseconds / 1000)
+    group = request.query_value("group", "")
+    with CROWDS_LOCK:
+        crowd = CROWDS[group]
+        crowd[0] += 1
+        crowd[1] = max(crowd[1], crowd[0])
+        crowd[2].add(request.connection)
+    try:
+        time.sleep(milliseconds / 1000)
+        reply.head(request.int_query("status", 200), [OCTETS, "Content-Length: %d" % count])
+        reply.pattern(count)
+    finally:
+        with CROWDS_LOCK:
+            crowd[0] -= 1
+    return KEEP
+
+
+def scenario_crowd(request, reply):
+    group = request.segments[1] if len(request.segments) > 1 else ""
+    with CROWDS_LOCK:
+        crowd = CROWDS[group]
+        text = b"%d %d\n" % (crowd[1], len(crowd[2]))
+    return reply.simple(200, text)
+
+
 # When the last /timed body was handed to the kernel, for benchmarks of what follows it.
 LAST_BYTE_SENT = [0.0]
 
@@ -829,6 +870,8 @@ SCENARIOS = {
     "crl": scenario_crl,
     "bytes": scenario_bytes,
     "timed": scenario_timed,
+    "late": scenario_late,
+    "crowd": scenario_crowd,
     "lastbyte": scenario_lastbyte,
     "status": scenario_status,
     "redirect": scenario_redirect,
@@ -871,6 +914,7 @@ class Connection:
     """Reads requests off one client socket, keeping whatever arrived after each one."""
 
     def __init__(self, sock):
+        self.serial = next(CONNECTION_SERIALS)
         self.sock = sock
         self.buffer = b""
         self.record = Record()
@@ -1185,6 +1229,7 @@ class Server:
         except BadRequest as error:
             refuse(connection.sock, error)
             return False
+        request.connection = connection.serial
         self.last_request = time.monotonic()
         reply = Reply(connection.sock, request)
         try:

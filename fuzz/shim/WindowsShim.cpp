@@ -86,6 +86,18 @@ int CompareStringOrdinal(LPCWCH first, int firstLength, LPCWCH second, int secon
     return firstLength < secondLength ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
 }
 
+DWORD GetFullPathNameW(LPCWCH path, DWORD size, LPWSTR full, LPWSTR* name)
+{
+    const DWORD length = static_cast<DWORD>(Length(path, -1));
+    if (name)
+        *name = nullptr;
+    if (size <= length)
+        return length + 1;
+    for (DWORD i = 0; i <= length; ++i)
+        full[i] = path[i];
+    return length;
+}
+
 int MultiByteToWideChar(UINT codePage, DWORD, LPCCH text, int size, LPWSTR wide, int wideSize)
 {
     if (size < 0)

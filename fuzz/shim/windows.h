@@ -37,6 +37,9 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH text, int size, LPSTR
                         LPCCH defaultChar, LPBOOL usedDefault);
 // Every code page is taken; the conversions above read each as Latin-1.
 BOOL IsValidCodePage(UINT codePage);
+// The path as it is, as if it were full already (its length without the null; the size needed with
+// it when the buffer is too small).
+DWORD GetFullPathNameW(LPCWCH path, DWORD size, LPWSTR full, LPWSTR* name);
 // There are no windows here: both answer as for a window without text.
 int GetWindowTextLengthW(HWND window);
 int GetWindowTextW(HWND window, LPWSTR text, int size);

@@ -107,6 +107,12 @@ void SetPost(DownloadCommand& command, const std::wstring& value)
     command.options.postBody = EncodeUtf8(value);
 }
 
+void SetParallel(DownloadCommand& command, const std::wstring& value)
+{
+    if (!ReadCount(value, 16, command.options.parallel) || command.options.parallel == 0)
+        command.badValue = L"/PARALLEL needs a number from 1 to 16";
+}
+
 void SetCharset(DownloadCommand& command, const std::wstring& value)
 {
     command.codePage = CodePageOf(value);
@@ -193,6 +199,7 @@ const OptionRow Options[] = {
     {L"/POSTFILE", true, [](DownloadCommand& c, const std::wstring& v) { c.postFile = v; }, ForBoth},
     {L"/CHARSET", true, SetCharset, ForGet},
     {L"/MIRROR", true, AddMirror, ForDownload},
+    {L"/PARALLEL", true, SetParallel, ForDownload},
     {L"/BACKGROUND", false, [](DownloadCommand& c, const std::wstring&) { c.background = true; },
      ForDownload},
 };
@@ -224,6 +231,38 @@ std::wstring TakeMirrors(DownloadCommand& command)
         if (mirror.first == 0)
             return Refuse(L"/MIRROR before any URL and FILE");
         command.requests[mirror.first / 2 - 1].mirrors.push_back(mirror.second);
+    }
+    return std::wstring();
+}
+
+// The path as the system would open it: full, from the current directory; as given when it cannot
+// be made full.
+std::wstring FullPath(const std::wstring& path)
+{
+    std::wstring full(260, L'\0');
+    DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    if (length >= full.size()) {
+        full.resize(length);
+        length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    }
+    if (length == 0 || length >= full.size())
+        return path;
+    full.resize(length);
+    return full;
+}
+
+// Two downloads to one file would write over each other, so the second is refused. Names are
+// compared as the file system does: whole, and without regard to case.
+std::wstring FindFileTwice(const std::vector<DownloadRequest>& requests)
+{
+    std::vector<std::wstring> seen;
+    for (const DownloadRequest& request : requests) {
+        const std::wstring full = FullPath(request.path);
+        for (const std::wstring& earlier : seen)
+            if (CompareStringOrdinal(full.c_str(), static_cast<int>(full.size()), earlier.c_str(),
+                                     static_cast<int>(earlier.size()), TRUE) == CSTR_EQUAL)
+                return Refuse(L"FILE twice: " + request.path);
+        seen.push_back(full);
     }
     return std::wstring();
 }
@@ -272,7 +311,8 @@ std::wstring TakePairs(const std::vector<std::wstring>& positional, DownloadComm
             return Refuse(L"empty FILE for " + WithoutUserInfo(positional[i]));
         command.requests.push_back(DownloadRequest{positional[i], positional[i + 1], {}});
     }
-    return TakeMirrors(command);
+    const std::wstring refused = TakeMirrors(command);
+    return refused.empty() ? FindFileTwice(command.requests) : refused;
 }
 
 // Get's one address; its request has no file.

@@ -5,14 +5,39 @@
 
 namespace corvane {
 
+namespace {
+
+bool IsSet(HANDLE event)
+{
+    return event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+}
+
+} // namespace
+
 hftp::ProxyInfo ChooseProxy(const std::wstring& url, ProxyUse use, const std::wstring& given, HANDLE cancel,
-                            bool* noScript)
+                            ProxyMemo* memo, bool* noScript)
 {
     hftp::ProxyInfo proxy;
     if (use == ProxyUse::Given)
         ReadProxyAddress(given, proxy);
-    else if (use == ProxyUse::System)
+    if (use != ProxyUse::System || (memo && memo->Await(url, proxy, cancel)))
+        return proxy;
+    if (!memo) {
         ReadProxyAddress(SystemProxyFor(url, cancel, noScript), proxy);
+        return proxy;
+    }
+    try {
+        ReadProxyAddress(SystemProxyFor(url, cancel, noScript), proxy);
+    } catch (...) {
+        // The downloads waiting for this answer ask themselves.
+        memo->Drop(url);
+        throw;
+    }
+    // A cancelled question has no answer to keep.
+    if (IsSet(cancel))
+        memo->Drop(url);
+    else
+        memo->Keep(url, proxy);
     return proxy;
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,19 +26,25 @@ class IDownload;
 // Where a session stands, for a window or page to show.
 struct SessionProgress
 {
-    // The download under way (0-based), and how many there are.
+    // The download that most recently advanced (0-based), and how many there are.
     std::size_t index = 0;
     std::size_t count = 0;
     std::wstring url;
     std::wstring path;
+    // Bytes over all downloads.
     std::uint64_t received = 0;
-    // 0 while unknown.
+    // Over all downloads; 0 while the size of any is unknown.
     std::int64_t total = 0;
+    std::size_t filesDone = 0;
+    // How much of the downloads is done, 0 to 1000, each counting alike: for a bar while the total is
+    // unknown.
+    unsigned permille = 0;
 };
 
-// The downloads of one command (to files, or with a text limit into memory), one after the other on a thread
-// of their own; the first that does not complete ends the session. When the thread ends, the transfer
-// library's threads have ended too.
+// The downloads of one command (to files, or with a text limit into memory), up to the options'
+// `parallel` at once, on threads of their own that wait for the transfer library's one worker; the
+// first that does not complete ends the session and stops the others, whose partial files go. When
+// the session's thread ends, its other threads and the transfer library's have ended too.
 class DownloadSession
 {
 public:
@@ -52,7 +59,7 @@ public:
     // Waits up to `milliseconds` for the end; true once it has come, or when the session was
     // never started.
     bool WaitForEnd(unsigned milliseconds);
-    // Stops the download under way, deletes its partial file and starts no further one.
+    // Stops the downloads under way, deletes their partial files and starts no further one.
     void Cancel();
 
     SessionProgress GetProgress() const;
@@ -60,8 +67,21 @@ public:
     SessionResult GetResult() const;
 
 private:
+    // A download under way, and the bytes it had when the progress was last read.
+    struct Running
+    {
+        boost::shared_ptr<IDownload> download;
+        mutable std::uint64_t seen;
+    };
+
     void Run();
-    void SetCurrent(std::size_t index, const boost::shared_ptr<IDownload>& download);
+    // Runs downloads one after the other until none is left or the session stops.
+    void RunLane();
+    // The next download to run, registered as under way; null when none is to start.
+    boost::shared_ptr<IDownload> TakeNext(std::size_t& index);
+    void Finish(std::size_t index, const DownloadEnd& end);
+    // The download the progress names: the one under way that advanced since the last reading.
+    void FollowAdvance() const;
 
     const std::vector<DownloadRequest> requests;
     const DownloadOptions options;
@@ -74,8 +94,15 @@ private:
     boost::condition_variable endCame;
     bool started;
     bool ended;
-    std::size_t currentIndex;
-    boost::shared_ptr<IDownload> current;
+    // Set by the first download that does not complete: nothing more starts.
+    bool failed;
+    std::size_t next;
+    std::map<std::size_t, Running> running;
+    std::size_t filesDone;
+    std::uint64_t doneBytes;
+    // Each download's size, -1 while unknown.
+    mutable std::vector<std::int64_t> sizes;
+    mutable std::size_t shown;
     SessionResult result;
 };
 

@@ -10,6 +10,7 @@ DownloadOptions CommandDefaults()
     options.proxyUse = ProxyUse::System;
     options.connectSeconds = 30;
     options.retries = 3;
+    options.parallel = 4;
     options.userAgent = L"Corvane/" CORVANE_WIDE_VERSION;
     return options;
 }

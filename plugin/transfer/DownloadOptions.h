@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <boost/shared_ptr.hpp>
 #include "hftp/HeaderLines.h"
+
 #include "plugin/proxy/ProxyChoice.h"
 
 namespace corvane {
@@ -42,6 +44,10 @@ struct DownloadOptions
     std::string postBody;
     // Nonzero: the body is kept in memory, at most this many bytes, and no file is written.
     std::size_t textLimit = 0;
+    // How many of a command's downloads run at once, 1 to 16.
+    unsigned parallel = 1;
+    // The system's proxy choices the downloads of one command share; null: each asks anew.
+    boost::shared_ptr<ProxyMemo> proxyMemo;
 };
 
 // What a `Download` command starts from before its options apply.

@@ -118,7 +118,8 @@ DownloadEnd ResumingDownload::RunAddress(const boost::shared_ptr<ITransferObserv
 {
     hftp::ProxyInfo proxy;
     try {
-        proxy = ChooseProxy(url, options.proxyUse, options.proxy, latch.InterruptionEvent(), &noScript);
+        proxy = ChooseProxy(url, options.proxyUse, options.proxy, latch.InterruptionEvent(),
+                            options.proxyMemo.get(), &noScript);
     } catch (...) {
         // No transfer was started, so nothing was written.
         return DownloadEnd();

@@ -28,7 +28,8 @@ DownloadEnd TextFetch::Run(const boost::shared_ptr<ITransferObserver>& self)
 {
     hftp::ProxyInfo proxy;
     try {
-        proxy = ChooseProxy(request.url, options.proxyUse, options.proxy, latch.InterruptionEvent());
+        proxy = ChooseProxy(request.url, options.proxyUse, options.proxy, latch.InterruptionEvent(),
+                            options.proxyMemo.get());
     } catch (...) {
         return DownloadEnd();
     }

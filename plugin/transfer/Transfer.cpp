@@ -13,13 +13,14 @@ namespace corvane {
 namespace {
 
 // The network is looked at this often while the transfer runs; an outcome ends the wait at once.
+// The first look comes after the first interval: a look costs a few milliseconds, which a short
+// transfer need not pay, and a transfer without a network fails by itself.
 const unsigned NetworkCheckInterval = 2000;
 
 void WaitForEnd(ITransferObserver& observer)
 {
-    while (!observer.IsCompleted() && !observer.IsFailed() && !observer.IsInterrupted() &&
-           Tools::SystemTools::IsNetworkAvailable())
-        observer.WaitForOutcome(NetworkCheckInterval);
+    while (!observer.WaitForOutcome(NetworkCheckInterval) && Tools::SystemTools::IsNetworkAvailable()) {
+    }
 }
 
 // The proxy the transfer may use: an HTTPS proxy's certificate is checked first, since a tunnel's

@@ -14,6 +14,9 @@ ProgressFacts ReadProgress(const DownloadSession& session, SpeedMeter& speed)
     facts.bytesPerSecond = speed.BytesPerSecond();
     facts.url = progress.url;
     facts.path = progress.path;
+    facts.filesDone = progress.filesDone;
+    facts.files = progress.count;
+    facts.permille = progress.permille;
     return facts;
 }
 

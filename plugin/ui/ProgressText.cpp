@@ -59,7 +59,7 @@ std::wstring Remaining(const ProgressFacts& facts)
 int ProgressPercent(const ProgressFacts& facts)
 {
     if (facts.total <= 0)
-        return 0;
+        return static_cast<int>(std::min(facts.permille, 1000u) / 10);
     const std::uint64_t total = static_cast<std::uint64_t>(facts.total);
     // Past 2^57 bytes the multiplication would overflow; such sizes are counted in KB.
     const std::uint64_t percent =
@@ -81,6 +81,8 @@ std::wstring FormatProgressText(const std::wstring& text, const ProgressFacts& f
         {L"@REMAINING@", Remaining(facts)},
         {L"@URL@", WithoutUserInfo(facts.url)},
         {L"@FILE@", FileName(facts.path)},
+        {L"@FILESDONE@", NumberText(facts.filesDone)},
+        {L"@FILES@", NumberText(facts.files)},
     };
     // One pass, so that a value holding a placeholder's name is not replaced again.
     std::wstring out;

@@ -89,6 +89,31 @@ else
   report "$name" no "texts '$texts', banner colour '$banner', result '$RESULT', files left: $(files_left "$WORK/look.bin")"
 fi
 
+# Cancel while pairs run side by side: the text counts the files done, both held pairs write their
+# part files at once; Cancel leaves nothing of them, while the pair done before stays.
+name=cancel-side-by-side title="Side by side"
+rm -f "$WORK"/side-*
+start_case "$name" "Corvane::Download /CAPTION \"$title\" /TEXT \"@FILESDONE@ of @FILES@ done\" \"$SERVER/bytes/5000\" \"$(winpath "$WORK/side-1.bin")\" \"$(held side-2 20000000 100000)\" \"$(winpath "$WORK/side-2.bin")\" \"$(held side-3 20000000 100000)\" \"$(winpath "$WORK/side-3.bin")\" /END"
+window="$(wait_window "$title")" || true
+texts="" both=""
+for i in $(seq 100); do
+  texts="$(window_texts "$title" 2>/dev/null || true)"
+  [ -s "$WORK/side-2.bin.corvane-part" ] && [ -s "$WORK/side-3.bin.corvane-part" ] && both=yes
+  grep -q '1 of 3 done' <<<"$texts" && [ -n "$both" ] && break
+  sleep 0.2
+done
+[ -n "$window" ] && answer "$window" cancel_button
+release side-2
+release side-3
+result_of "$name"
+if grep -q '1 of 3 done' <<<"$texts" && [ -n "$both" ] && [ "$RESULT" = Cancelled ] &&
+   pattern_ok "$WORK/side-1.bin" 5000 && no_files "$WORK/side-2.bin" && no_files "$WORK/side-3.bin"; then
+  report "$name" yes "'1 of 3 done' with two part files growing, then Cancelled, only the first file left"
+else
+  report "$name" no "texts '$texts', both part files seen '${both:-no}', result '$RESULT', files left:\
+ $(files_left "$WORK/side-1.bin") $(files_left "$WORK/side-2.bin") $(files_left "$WORK/side-3.bin")"
+fi
+
 # /NOCANCEL: the popup shows no Cancel button while it downloads.
 name=no-cancel
 start_case "$name" "Corvane::Download /CAPTION \"No Cancel\" /NOCANCEL \"$(held no-cancel 3000000 600000)\" \"$(winpath "$WORK/no-cancel.bin")\" /END"

@@ -20,7 +20,8 @@ W() { winpath "$WORK/$1"; }
 CLOSED_PORT="$(closed_port)"
 
 # NAME|COMMAND LINE|EXPECTED LINE|FILES: FILES are NAME=SIZE (the server's pattern), NAME=absent,
-# NAME~REGEX (a line of the file matches) or NAME!REGEX (none does).
+# NAME~REGEX (a line of the file matches), NAME!REGEX (none does) or crowd:GROUP=N (at least N
+# answers of /late's GROUP were under way at once).
 SILENT_CASES=(
   "http-ok|Corvane::HTTPDownload \"$SERVER/bytes/70000\" \"$(W s-http-ok.bin)\"|1|marker,|unloaded|s-http-ok.bin=70000"
   "error-window|Corvane::ShowErrorWindow|0|marker,|unloaded|"
@@ -32,7 +33,7 @@ SILENT_CASES=(
   "download-500|Corvane::Download \"$SERVER/status/500?body=10\" \"$(W s-500.bin)\" /END|HTTP 500|marker,|unloaded|s-500.bin=absent"
   "download-empty|Corvane::Download \"$SERVER/bytes/0\" \"$(W s-empty.bin)\" /END|OK|marker,|unloaded|s-empty.bin=0"
   "download-pairs|Corvane::Download /silent \"$SERVER/bytes/3000\" \"$(W s-pair1.bin)\" \"$SERVER/bytes/4000\" \"$(W s-pair2.bin)\" /end|OK|marker,|unloaded|s-pair1.bin=3000 s-pair2.bin=4000"
-  "download-second-fails|Corvane::Download \"$SERVER/bytes/3000\" \"$(W s-first.bin)\" \"$SERVER/status/404\" \"$(W s-second.bin)\" \"$SERVER/bytes/10\" \"$(W s-third.bin)\" /END|HTTP 404 ($SERVER/status/404)|marker,|unloaded|s-first.bin=3000 s-second.bin=absent s-third.bin=absent"
+  "download-second-fails|Corvane::Download /PARALLEL 1 \"$SERVER/bytes/3000\" \"$(W s-first.bin)\" \"$SERVER/status/404\" \"$(W s-second.bin)\" \"$SERVER/bytes/10\" \"$(W s-third.bin)\" /END|HTTP 404 ($SERVER/status/404)|marker,|unloaded|s-first.bin=3000 s-second.bin=absent s-third.bin=absent"
   "download-https|Corvane::Download \"$(tls trusted /bytes/20000)\" \"$(W s-https.bin)\" /END|OK|marker,|unloaded|s-https.bin=20000"
   "download-untrusted|Corvane::Download \"$(tls selfsigned /bytes/10)\" \"$(W s-untrusted.bin)\" /END|Certificate refused: untrusted|marker,|unloaded|s-untrusted.bin=absent"
   "download-expired|Corvane::Download \"$(tls expired /bytes/10)\" \"$(W s-expired.bin)\" /END|Certificate refused: expired|marker,|unloaded|s-expired.bin=absent"
@@ -83,6 +84,26 @@ digest() { python3 -c 'import hashlib, sys; print(hashlib.new(sys.argv[1], bytes
   "bad-digest-length|Corvane::Download /SHA256 $(digest sha1 10) \"$SERVER/bytes/10\" \"$(W s-digest.bin)\" /END|Bad arguments: /SHA256 needs 64 hex digits|marker,|unloaded|s-digest.bin=absent"
   "bad-digest-digit|Corvane::Download /MD5 $(digest md5 10 | sed 's/^./g/') \"$SERVER/bytes/10\" \"$(W s-digit.bin)\" /END|Bad arguments: /MD5 needs 32 hex digits|marker,|unloaded|"
   "bad-retries|Corvane::Download /RETRIES -1 \"$SERVER/bytes/10\" \"$(W s-retries.bin)\" /END|Bad arguments: /RETRIES needs a number up to 1000|marker,|unloaded|"
+)
+# Side by side: six answers each a second late are all under way at once (the server counts them),
+# and each file is exact. A failure stops the pairs under way, whose files and part files go, while
+# the pair completed before it stays and the pair not yet started never starts (two at once: the
+# first pair and then the failing one, beside the slow one).
+late() { echo "$SERVER/late/$1?group=$2-$RUN&${3:-}"; }
+six=""
+six_files=""
+for i in 1 2 3 4 5 6; do
+  six+=" \"$(late $((30000 + i * 1000)) six)\" \"$(W s-six$i.bin)\""
+  six_files+=" s-six$i.bin=$((30000 + i * 1000))"
+done
+FAILING="$(late 10 fail "ms=1500&status=404")"
+[ -n "${QUICK:-}" ] || SILENT_CASES+=(
+  "parallel-six|Corvane::Download /PARALLEL 6$six /END|OK|marker,|unloaded|$six_files crowd:six=3"
+  "parallel-failure|Corvane::Download /PARALLEL 2 \"$SERVER/bytes/20000\" \"$(W s-before.bin)\" \"$SERVER/slow/3000000/100000\" \"$(W s-cut.bin)\" \"$FAILING\" \"$(W s-failing.bin)\" \"$SERVER/bytes/1000\" \"$(W s-after.bin)\" /END|HTTP 404 ($FAILING)|marker,|unloaded|s-before.bin=20000 s-cut.bin=absent s-failing.bin=absent s-after.bin=absent"
+  "bad-parallel-0|Corvane::Download /PARALLEL 0 \"$SERVER/bytes/10\" \"$(W s-p0.bin)\" /END|Bad arguments: /PARALLEL needs a number from 1 to 16|marker,|unloaded|s-p0.bin=absent"
+  "bad-parallel-17|Corvane::Download /PARALLEL 17 \"$SERVER/bytes/10\" \"$(W s-p17.bin)\" /END|Bad arguments: /PARALLEL needs a number from 1 to 16|marker,|unloaded|s-p17.bin=absent"
+  "bad-parallel-word|Corvane::Download /PARALLEL four \"$SERVER/bytes/10\" \"$(W s-pw.bin)\" /END|Bad arguments: /PARALLEL needs a number from 1 to 16|marker,|unloaded|s-pw.bin=absent"
+  "bad-file-twice|Corvane::Download \"$SERVER/bytes/10\" \"$(W s-twice.bin)\" \"$SERVER/bytes/20\" \"$(winpath "$WORK")\\.\\S-TWICE.BIN\" /END|Bad arguments: FILE twice: $(winpath "$WORK")\\.\\S-TWICE.BIN|marker,|unloaded|s-twice.bin=absent"
 )
 # Past 4 GiB: a cut 100 bytes after the 4 GiB mark, then the rest from there (the file is checked
 # at its start, around the mark and at its end, then deleted).
@@ -161,6 +182,12 @@ files_ok() {
     esac
     if [ "${name#pauses:}" != "$name" ]; then
       pauses_at_least "$(curl -sf "$SERVER/pauses/${name#pauses:}-$RUN")" "$size" || return 1
+      continue
+    fi
+    if [ "${name#crowd:}" != "$name" ]; then
+      local crowd
+      read -r crowd _ < <(curl -sf "$SERVER/crowd/${name#crowd:}-$RUN") || return 1
+      [ "$crowd" -ge "$size" ] || return 1
       continue
     fi
     if [ "${name#attempts:}" != "$name" ]; then

@@ -34,6 +34,10 @@ TEST(DownloadCommandTest, OptionsAndPairs)
     EXPECT_EQ(L"/end", ended.text);
     EXPECT_EQ(L"/END", ended.caption);
     EXPECT_EQ(1u, ended.requests.size());
+    EXPECT_EQ(4u, ended.options.parallel);
+    DownloadCommand side;
+    ASSERT_EQ(L"", ParseDownloadCommand({L"/parallel", L"16", L"http://a/", L"C:\\f", L"/END"}, side));
+    EXPECT_EQ(16u, side.options.parallel);
     EXPECT_TRUE(TakesValue(L"/text"));
     EXPECT_FALSE(TakesValue(L"/SILENT"));
     EXPECT_FALSE(TakesValue(L"/END"));
@@ -99,6 +103,15 @@ TEST(DownloadCommandTest, RefusedArguments)
         // An address is repeated without its credentials.
         {{L"http://alice:S3cret@a/x", L"/END"}, L"Bad arguments: no FILE after http://a/x"},
         {{L"https://alice:S3cret@a/", L"", L"/END"}, L"Bad arguments: empty FILE for https://a/"},
+        {{L"/PARALLEL", L"0", L"http://a/", L"C:\\f", L"/END"},
+         L"Bad arguments: /PARALLEL needs a number from 1 to 16"},
+        {{L"/PARALLEL", L"17", L"http://a/", L"C:\\f", L"/END"},
+         L"Bad arguments: /PARALLEL needs a number from 1 to 16"},
+        {{L"/PARALLEL", L"", L"http://a/", L"C:\\f", L"/END"},
+         L"Bad arguments: /PARALLEL needs a number from 1 to 16"},
+        // One file, whatever the case and the path's detours.
+        {{L"http://a/", L"C:\\d\\f.bin", L"http://b/", L"c:\\D\\x\\..\\F.BIN", L"/END"},
+         L"Bad arguments: FILE twice: c:\\D\\x\\..\\F.BIN"},
     };
     for (const auto& c : cases) {
         DownloadCommand command;

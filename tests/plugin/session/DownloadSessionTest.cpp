@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const std::wstring& name : {L"\\a.bin", L"\\b.bin", L"\\b.bin.corvane-part"})
+        for (const wchar_t* name : {L"\\a.bin", L"\\a.bin.corvane-part", L"\\b.bin", L"\\b.bin.corvane-part"})
             DeleteFileW((directory + name).c_str());
         RemoveDirectoryW(directory.c_str());
     }
@@ -80,12 +80,15 @@ TEST_F(DownloadSessionTest, EveryDownloadCompletes)
     EXPECT_EQ("", Contents(requests[1].path));
 }
 
-// The first failure ends the session: it is named, what came before stays, nothing follows.
+// One after the other, the first failure ends the session: it is named, what came before stays,
+// nothing follows.
 TEST_F(DownloadSessionTest, TheFirstFailureEndsItAndIsNamed)
 {
     const std::vector<DownloadRequest> requests = {Request("/bytes/100", L"\\a.bin"),
                                                    Request("/status/404", L"\\b.bin")};
-    DownloadSession session(requests, CommandDefaults());
+    DownloadOptions options = CommandDefaults();
+    options.parallel = 1;
+    DownloadSession session(requests, options);
     const SessionResult result = Run(session);
 
     EXPECT_FALSE(result.end.completed);
@@ -95,6 +98,28 @@ TEST_F(DownloadSessionTest, TheFirstFailureEndsItAndIsNamed)
     EXPECT_EQ(corvane::test::PatternBody(100), Contents(requests[0].path));
     EXPECT_FALSE(Exists(requests[1].path));
     EXPECT_FALSE(Exists(requests[1].path + L".corvane-part"));
+}
+
+// Side by side, a failure stops the download under way beside it: that one leaves no file and no
+// part file, and the failure, not the stop it caused, is the result.
+TEST_F(DownloadSessionTest, AFailureStopsTheDownloadBesideIt)
+{
+    const std::vector<DownloadRequest> requests = {Request("/slow/30000000/1000000", L"\\a.bin"),
+                                                   Request("/late/10?ms=300&status=404", L"\\b.bin")};
+    DownloadOptions options = CommandDefaults();
+    options.parallel = 2;
+    DownloadSession session(requests, options);
+    const SessionResult result = Run(session);
+
+    EXPECT_FALSE(result.end.completed);
+    EXPECT_FALSE(result.end.cancelled);
+    EXPECT_EQ(404, result.end.outcome.httpCode);
+    EXPECT_EQ(requests[1].url, result.failedUrl);
+    for (const std::wstring name : {L"\\a.bin", L"\\a.bin.corvane-part", L"\\b.bin"})
+        EXPECT_FALSE(Exists(directory + name)) << std::string(name.begin(), name.end());
+    const SessionProgress progress = session.GetProgress();
+    EXPECT_EQ(0u, progress.filesDone);
+    EXPECT_EQ(2u, progress.count);
 }
 
 TEST_F(DownloadSessionTest, ACancelBeforeTheStartRunsNothing)

@@ -35,6 +35,21 @@ TEST(ProgressTextTest, Placeholders)
     EXPECT_EQ(L"50 5.0 GB 5 s", FormatProgressText(L"@PERCENT@ @RECEIVED@ @REMAINING@", facts));
 }
 
+// Several files: counted, and while the total is unknown the bar follows the files' share.
+TEST(ProgressTextTest, SeveralFiles)
+{
+    ProgressFacts facts;
+    facts.path = L"C:\\dir\\b.bin";
+    facts.filesDone = 2;
+    facts.files = 6;
+    facts.permille = 415;
+    EXPECT_EQ(L"2 of 6, b.bin, 41%",
+              FormatProgressText(L"@FILESDONE@ of @FILES@, @FILE@, @PERCENT@%", facts));
+    facts.received = 300;
+    facts.total = 1000;
+    EXPECT_EQ(30, ProgressPercent(facts));
+}
+
 TEST(ProgressTextTest, SpeedOverTheLastSeconds)
 {
     SpeedMeter meter;
