@@ -134,13 +134,19 @@ void CurlPool::Step()
         driving = false;
         return;
     }
-    if (PoolWakeup::BeginWait(multi.get(), ticket)) {
-        const CURLMcode waited = curl_multi_poll(multi.get(), nullptr, 0, longestWait, nullptr);
-        PoolWakeup::EndWait();
-        if (waited != CURLM_OK)
-            FailAll();
+    try {
+        if (PoolWakeup::BeginWait(multi.get(), ticket)) {
+            const CURLMcode waited = curl_multi_poll(multi.get(), nullptr, 0, longestWait, nullptr);
+            PoolWakeup::EndWait();
+            if (waited != CURLM_OK)
+                FailAll();
+        }
+        Perform();
+    } catch (...) {
+        // What a transfer's completion threw must not stop the steps the others wait for.
+        ScheduleStep();
+        throw;
     }
-    Perform();
     ScheduleStep();
 }
 
