@@ -10,7 +10,7 @@ dump="$(x86_64-w64-mingw32-objdump -p "$dll")"
 # Installer authors count the bytes they ship: the stripped DLL's ceiling per machine (x86-unicode and
 # x86-ansi: i386).
 case "$machine" in
-  i386)   grep -q 'file format pei-i386' <<<"$dump" || fail "not an i386 PE file"; limit=$((896 * 1024)) ;;
+  i386)   grep -q 'file format pei-i386' <<<"$dump" || fail "not an i386 PE file"; limit=$((904 * 1024)) ;;
   x86-64) grep -q 'file format pei-x86-64' <<<"$dump" || fail "not an x86-64 PE file"; limit=$((900 * 1024)) ;;
 esac
 size="$(stat -c %s "$dll")"

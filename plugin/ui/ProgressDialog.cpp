@@ -26,7 +26,7 @@ ProgressDialog::ProgressDialog(const std::wstring& url, const std::wstring& path
     : DialogImpl(IDD_PROGRESS),
       progressPercent(0),
       textFont(CreateDialogFont()),
-      request{url, path},
+      request{url, path, {}},
       succeeded(true),
       downloadEnded(false)
 {

@@ -281,8 +281,9 @@ TEST(DownloadCommandTest, BackgroundAndWait)
         const std::wstring reason =
             c.wait ? ParseWaitCommand(c.items, command, id) : ParseDownloadCommand(c.items, command);
         EXPECT_EQ(c.reason, reason) << c.items[0] << L" " << c.items[1];
-        if (reason.empty())
+        if (reason.empty()) {
             EXPECT_TRUE(c.wait ? id == L"7" : command.background);
+        }
     }
 }
 
