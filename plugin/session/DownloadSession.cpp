@@ -148,7 +148,7 @@ void DownloadSession::Run()
     {
         boost::lock_guard<boost::mutex> lock(mutex);
         if (!failed) {
-            result.end = DownloadEnd();
+            result.end = filesDone == requests.size() ? lastCompleted : DownloadEnd();
             result.end.completed = filesDone == requests.size();
             result.end.cancelled = !result.end.completed;
         }
@@ -190,6 +190,7 @@ void DownloadSession::Finish(std::size_t index, const DownloadEnd& end)
         ++filesDone;
         doneBytes += received;
         sizes[index] = static_cast<std::int64_t>(received);
+        lastCompleted = end;
         return;
     }
     if (failed)

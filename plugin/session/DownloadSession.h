@@ -104,6 +104,8 @@ private:
     mutable std::vector<std::int64_t> sizes;
     mutable std::size_t shown;
     SessionResult result;
+    // The end of the download that completed last: a kept answer travels in it.
+    DownloadEnd lastCompleted;
 };
 
 } // namespace corvane

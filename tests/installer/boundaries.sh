@@ -42,7 +42,7 @@ OTHER_HOST_ECHO="$SERVER/redirect/1?to=$(escaped "http://localhost:$PORT/echo")"
 SAME_HOST_ECHO="$SERVER/redirect/1?to=$(escaped "$SERVER/echo")"
 CASES=(
   "${PART_CASES[@]}"
-  "credentials-second-fails|Corvane::Download \"$SERVER/bytes/10\" \"$(W c-first.bin)\" \"$CREDENTIALS/status/500\" \"$(W c-second.bin)\" /END|HTTP 500 ($SERVER/status/500)|marker,"
+  "credentials-second-fails|Corvane::Download /PARALLEL 1 \"$SERVER/bytes/10\" \"$(W c-first.bin)\" \"$CREDENTIALS/status/500\" \"$(W c-second.bin)\" /END|HTTP 500 ($SERVER/status/500)|marker,"
   "credentials-no-file|Corvane::Download \"$CREDENTIALS/bytes/10\" /END|Bad arguments: no FILE after $SERVER/bytes/10|marker,"
   "credentials-empty-file|Corvane::Download \"$CREDENTIALS/bytes/10\" \"\" /END|Bad arguments: empty FILE for $SERVER/bytes/10|marker,"
   "header-other-host|Corvane::Download /HEADER \"X-Api-Key: k1\" /USERAGENT Setup/3 \"$OTHER_HOST_ECHO\" \"$(W h-other.bin)\" /END|OK|marker,"

@@ -29,7 +29,7 @@ run() {
 }
 # wine failing to start a process of the prefix (its shared memory mapped elsewhere, the desktop
 # process or the display driver not started) is a fault of the test machine, and a run that got
-# no further than that goes once more. One that got to its section (it made the result file) ran
+# no further than that goes again, twice at most. One that got to its section (it made the result file) ran
 # its commands, and a second run would meet servers and files the first had changed: its result
 # stands.
 wine_not_started() {
@@ -37,11 +37,12 @@ wine_not_started() {
     grep -qE 'virtual_alloc_first_teb|failed to start explorer|nodrv_CreateWindow' "$work/wine.log"
 }
 run
-if wine_not_started; then
-  mv "$work/wine.log" "$work/wine-not-started.log"
+for attempt in 1 2; do
+  wine_not_started || break
+  mv "$work/wine.log" "$work/wine-not-started-$attempt.log"
   rm -f "$work/result.txt" "$work/running"
   run
-fi
+done
 fail() { echo "installer $1 (see $work/wine.log)"; tail -n 20 "$work/wine.log" >&2; exit 1; }
 [ "$status" = 124 ] || [ "$status" = 137 ] && fail "still ran after $limit s"
 [ "$status" = "${INSTALLER_STATUS:-0}" ] || fail "ended with status $status"
