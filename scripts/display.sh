@@ -4,7 +4,7 @@
 start_display() {
   local fd_file
   fd_file="$(mktemp "${TMPDIR:-/tmp}/corvane-display.XXXXXX")"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fd_file" >/dev/null 2>&1 &
   CORVANE_XVFB_PID=$!
   local i
   for i in $(seq 100); do

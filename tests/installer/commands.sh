@@ -240,10 +240,23 @@ HEADLESS_CASES=(
   "headless-first|Corvane::Download \"$SERVER/bytes/1000\" \"$(W s-headless-first.bin)\" /END|OK|marker,|unloaded|s-headless-first.bin=1000"
   "headless-sha256-changed|Corvane::Download /SHA256 $(digest sha256 300000 7) \"$(resume 300000 headless "etag=change&cut=100000")\" \"$(W s-headless.bin)\" /END|OK|marker,|unloaded|s-headless.bin=300000@7 attempts:headless=2"
 )
+# A prefix's desktop takes the display of the program that starts it, and one started without a
+# display leaves every window of the programs sharing it without a driver: the installers without
+# a display run in a copy of the template of their own, made afresh for them.
 if [ -z "${QUICK:-}" ]; then
-  RUN_WITH=(env -u DISPLAY)
+  case "$(wine_for "${CORVANE_TARGET:-amd64-unicode}" && echo "$WINEPREFIX")" in
+    "$WINE32_PREFIX") template="$WINE32_TEMPLATE" ;;
+    *) template="$WINE64_TEMPLATE" ;;
+  esac
+  headless_prefix="$WORK/headless-prefix"
+  end_wine "$headless_prefix"
+  rm -rf "$headless_prefix"
+  cp -a --reflink=auto "$template" "$headless_prefix"
+  RUN_WITH=(env -u DISPLAY INSTALLER_PREFIX="$headless_prefix")
   run_cases headless SILENT=1 "${HEADLESS_CASES[@]}"
   RUN_WITH=()
+  end_wine "$headless_prefix"
+  rm -rf "$headless_prefix"
 fi
 ! mountpoint -q "$FULL" || umount "$FULL"
 run_cases windowed "" "${WINDOW_CASES[@]}"

@@ -11,6 +11,9 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/prelude.sh"
 target="${CORVANE_TARGET:-amd64-unicode}"
 wine_for "$target"
+# INSTALLER_PREFIX: another prefix of the target's kind, for a run that must not share the
+# checkout's.
+WINEPREFIX="${INSTALLER_PREFIX:-$WINEPREFIX}"
 nsi="$1" work="$2"; shift 2
 mkdir -p "$work"
 rm -f "$work/result.txt" "$work/running"
