@@ -16,8 +16,12 @@ WINE64=/usr/lib/wine/wine64
 WINE32=/usr/lib/wine/wine
 WINE64_TEMPLATE="$CORVANE_CACHE/wine64"
 WINE32_TEMPLATE="$CORVANE_CACHE/wine32"
-WINE64_PREFIX="$CORVANE_ROOT/build/wine/wine64"
-WINE32_PREFIX="$CORVANE_ROOT/build/wine/wine32"
+# Window tests take turns at a prefix's one desktop; those of desk b (CORVANE_DESK=b) use a second
+# pair of prefixes on a display of their own, so that two of them run at once.
+WINE_PREFIXES="$CORVANE_ROOT/build/wine"
+WINE64_PREFIX="$WINE_PREFIXES/wine64${CORVANE_DESK:+-$CORVANE_DESK}"
+WINE32_PREFIX="$WINE_PREFIXES/wine32${CORVANE_DESK:+-$CORVANE_DESK}"
+CHECKOUT_PREFIXES=("$WINE_PREFIXES/wine64" "$WINE_PREFIXES/wine32" "$WINE_PREFIXES/wine64-b" "$WINE_PREFIXES/wine32-b")
 export WINEPREFIX="${WINEPREFIX:-$WINE64_PREFIX}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 WINE="$WINE64"

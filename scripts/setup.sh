@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # setup.sh [FLAVOUR...]: one-time machine set-up for the build flavours named (all when none is):
 # Debian packages, cross dependencies (cached), wine prefixes (templates in the cache, the
-# checkout's own copies under build/wine). demo-win64 and demo-win32 stand for
+# checkout's own copies under build/wine, a second one for the tests' desk b). demo-win64 and demo-win32 stand for
 # a demo's plug-in alone, which needs no test tools. Every step checks first, so a second run
 # takes seconds.
 set -euo pipefail
@@ -197,9 +197,11 @@ needs '*win32' && mingw+=(i686-w64-mingw32)
 if needs '*win64'; then
   prepare_template "$WINE64" "$WINE64_TEMPLATE" win64 9>&-
   prepare_prefix "$WINE64_TEMPLATE" "$WINE64_PREFIX" 9>&-
+  ! needs win64 || prepare_prefix "$WINE64_TEMPLATE" "$WINE64_PREFIX-b" 9>&-
 fi
 if needs '*win32'; then
   prepare_i386
   prepare_template "$WINE32" "$WINE32_TEMPLATE" win32 9>&-
   prepare_prefix "$WINE32_TEMPLATE" "$WINE32_PREFIX" 9>&-
+  ! needs win32 || prepare_prefix "$WINE32_TEMPLATE" "$WINE32_PREFIX-b" 9>&-
 fi

@@ -43,11 +43,11 @@ count() { # part, log file
 }
 
 run_ctest() { # flavour
-  # The wine server is kept alive across the many short test programs.
-  case "$1" in
-    win64) WINEPREFIX="$WINE64_PREFIX" wineserver -p 60 </dev/null >/dev/null 2>&1 ;;
-    win32) WINEPREFIX="$WINE32_PREFIX" wineserver -p 60 </dev/null >/dev/null 2>&1 ;;
-  esac
+  # The wine servers are kept alive across the many short test programs.
+  local prefix
+  for prefix in $(flavour_prefixes "$1"); do
+    WINEPREFIX="$prefix" wineserver -p 60 </dev/null >/dev/null 2>&1
+  done
   ctest --test-dir "build/$1" -j "$JOBS" --output-on-failure "${REGEX[@]}" >"$LOGS/$1.log" 2>&1
   local status=$?
   echo "== tested $1 ($(since_start))"
@@ -157,19 +157,30 @@ build_first() {
   return 1
 }
 
-# test_flavour FLAVOUR NICENESS: its build, then its tests if named; the 32-bit suites get a
-# display of their own.
+# flavour_prefixes FLAVOUR: the wine prefixes of a Windows flavour's tests, of both desks.
+flavour_prefixes() {
+  case "$1" in
+    win64) echo "$WINE64_PREFIX" "$WINE64_PREFIX-b" ;;
+    win32) echo "$WINE32_PREFIX" "$WINE32_PREFIX-b" ;;
+  esac
+}
+
+# test_flavour FLAVOUR NICENESS: its build, then its tests if named. The 32-bit suites get a
+# display of their own, and each Windows flavour's desk b one more.
 test_flavour() {
   build_first "$1" "$2" "$JOBS" || return
   named "$1" || return 0
-  if [ "$1" = win32 ]; then
-    (
-      source "$HERE/display.sh"
-      start_display && trap 'end_wine "$WINE32_PREFIX"; stop_display' EXIT && run_ctest win32
-    )
-  else
+  case "$1" in win64|win32) ;; *) run_ctest "$1"; return ;; esac
+  (
+    source "$HERE/display.sh"
+    local outer="${DISPLAY:-}" desk_b_xvfb
+    start_display || exit 1
+    export CORVANE_DESK_B_DISPLAY="$DISPLAY"
+    desk_b_xvfb="$CORVANE_XVFB_PID"
+    trap "end_wine $(flavour_prefixes "$1"); stop_display; kill $desk_b_xvfb 2>/dev/null" EXIT
+    if [ "$1" = win32 ]; then start_display || exit 1; else DISPLAY="$outer"; fi
     run_ctest "$1"
-  fi
+  )
 }
 
 # The parts share no state (each flavour its own build, server, wine prefix and display), and

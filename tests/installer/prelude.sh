@@ -88,7 +88,9 @@ WINDOW_WAIT="${CORVANE_WINDOW_WAIT:-240}"
 # a window's wait does not include a cold start. Every wine program of a prefix must use one
 # display: the prefix's desktop lives on the display of the program that started it, and a window
 # made on another display either gets no driver or refers to X windows that display does not have.
+# Desk b's prefix has its own display (see env.sh).
 test_display() {
+  [ "${CORVANE_DESK:-}" != b ] || export DISPLAY="${CORVANE_DESK_B_DISPLAY:-}"
   if [ -z "${DISPLAY:-}" ] || ! xdotool getdisplaygeometry >/dev/null 2>&1; then
     end_wine "$WINE64_PREFIX" "$WINE32_PREFIX"
     start_display || exit 1
