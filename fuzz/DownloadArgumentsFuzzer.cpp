@@ -2,6 +2,7 @@
 // without values, the end marker anywhere, URL FILE pairs and stray text. Whatever the items,
 // the parse answers a refusal in the plug-in's words or a command whose every field keeps its
 // rule, and the same items always get the same answer.
+#include "fuzz/Require.h"
 #include "plugin/nsis/DownloadCommand.h"
 #include "plugin/nsis/DownloadReason.h"
 #include "plugin/proxy/ProxyAddress.h"
@@ -9,8 +10,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -18,14 +17,6 @@
 namespace {
 
 using namespace corvane;
-
-void Require(bool condition, const char* invariant)
-{
-    if (condition)
-        return;
-    std::fprintf(stderr, "broken invariant: %s\n", invariant);
-    std::abort();
-}
 
 const wchar_t* const Words[] = {
     L"/END",

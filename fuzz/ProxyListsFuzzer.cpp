@@ -2,27 +2,18 @@
 // or a script's /PROXY could give them: the proxy picked is one the list names, in a form
 // libcurl reads; a bypass list keeps its own rules; an address that reads has a host and keeps
 // no credentials in the address libcurl gets.
+#include "fuzz/Require.h"
 #include "plugin/proxy/ProxyAddress.h"
 #include "plugin/proxy/ProxyList.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
 using namespace corvane;
-
-void Require(bool condition, const char* invariant)
-{
-    if (condition)
-        return;
-    std::fprintf(stderr, "broken invariant: %s\n", invariant);
-    std::abort();
-}
 
 const wchar_t* const Pieces[] = {
     L"http=",

@@ -1,26 +1,17 @@
 // Head lines as a server could send them, across redirects: the validator offered for a resume
 // is a strong ETag or the Last-Modified date of the last answer, and a range start is read only
 // from "bytes FIRST-..." with FIRST a number that fits.
+#include "fuzz/Require.h"
 #include "plugin/transfer/ResponseHead.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
 using namespace corvane;
-
-void Require(bool condition, const char* invariant)
-{
-    if (condition)
-        return;
-    std::fprintf(stderr, "broken invariant: %s\n", invariant);
-    std::abort();
-}
 
 const char* const Starts[] = {
     "HTTP/1.1 206 Partial Content\r\n",

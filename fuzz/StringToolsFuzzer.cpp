@@ -1,6 +1,7 @@
 // The portable string helpers on arbitrary text: conversions round-trip whatever they
 // accept and leave the output alone when they refuse, the throwing conversions agree with
 // the answering ones, and trims, replacements, searches and comparisons keep their promises.
+#include "fuzz/Require.h"
 #include "tools/StringTools.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -8,22 +9,12 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cwctype>
 #include <string>
 
 namespace {
 
 namespace ST = Tools::StringTools;
-
-void Require(bool condition, const char* invariant)
-{
-    if (condition)
-        return;
-    std::fprintf(stderr, "broken invariant: %s\n", invariant);
-    std::abort();
-}
 
 // Mostly characters of the Basic Multilingual Plane, now and then any 32-bit value.
 std::wstring Wide(FuzzedDataProvider& input, std::size_t maxLength)

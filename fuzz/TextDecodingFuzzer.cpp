@@ -6,26 +6,17 @@
 // Here the shim stands in for Windows' conversions: UTF-8 as Windows reads it, every other code
 // page as Latin-1; the code of interest is the plug-in's own (the charset, the marks, UTF-16, the
 // checks), not the system's tables.
+#include "fuzz/Require.h"
 #include "plugin/text/TextDecoding.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
 using namespace corvane;
-
-void Require(bool condition, const char* invariant)
-{
-    if (condition)
-        return;
-    std::fprintf(stderr, "broken invariant: %s\n", invariant);
-    std::abort();
-}
 
 const char* const ContentTypes[] = {
     "",

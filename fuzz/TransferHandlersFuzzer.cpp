@@ -5,6 +5,7 @@
 // after a terminal event or a stop, never more bytes than a closed range asks for, and
 // exactly one terminal event unless the observer stopped the transfer by its answer (a throw
 // ends it with OtherError).
+#include "fuzz/Require.h"
 #include "hftp/EventCode.h"
 #include "hftp/ProxyInfo.h"
 #include "hftp/detail/HeaderCallback.h"
@@ -16,8 +17,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,14 +25,6 @@
 namespace {
 
 using hftp::detail::Service;
-
-void Require(bool condition, const char* invariant)
-{
-    if (condition)
-        return;
-    std::fprintf(stderr, "broken invariant: %s\n", invariant);
-    std::abort();
-}
 
 // What the transfer is being handed right now, for the observer to check against.
 struct Feed
