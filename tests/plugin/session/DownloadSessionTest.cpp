@@ -66,6 +66,15 @@ protected:
     std::wstring directory;
 };
 
+// The session ended with the 404 of `url`: a failure, neither a completion nor a cancel.
+void ExpectEndedBy404(const SessionResult& result, const std::wstring& url)
+{
+    EXPECT_FALSE(result.end.completed);
+    EXPECT_FALSE(result.end.cancelled);
+    EXPECT_EQ(404, result.end.outcome.httpCode);
+    EXPECT_EQ(url, result.failedUrl);
+}
+
 TEST_F(DownloadSessionTest, EveryDownloadCompletes)
 {
     const std::vector<DownloadRequest> requests = {Request("/bytes/3000", L"\\a.bin"),
@@ -91,10 +100,7 @@ TEST_F(DownloadSessionTest, TheFirstFailureEndsItAndIsNamed)
     DownloadSession session(requests, options);
     const SessionResult result = Run(session);
 
-    EXPECT_FALSE(result.end.completed);
-    EXPECT_FALSE(result.end.cancelled);
-    EXPECT_EQ(404, result.end.outcome.httpCode);
-    EXPECT_EQ(requests[1].url, result.failedUrl);
+    ExpectEndedBy404(result, requests[1].url);
     EXPECT_EQ(corvane::test::PatternBody(100), Contents(requests[0].path));
     EXPECT_FALSE(Exists(requests[1].path));
     EXPECT_FALSE(Exists(requests[1].path + L".corvane-part"));
@@ -111,10 +117,7 @@ TEST_F(DownloadSessionTest, AFailureStopsTheDownloadBesideIt)
     DownloadSession session(requests, options);
     const SessionResult result = Run(session);
 
-    EXPECT_FALSE(result.end.completed);
-    EXPECT_FALSE(result.end.cancelled);
-    EXPECT_EQ(404, result.end.outcome.httpCode);
-    EXPECT_EQ(requests[1].url, result.failedUrl);
+    ExpectEndedBy404(result, requests[1].url);
     for (const std::wstring name : {L"\\a.bin", L"\\a.bin.corvane-part", L"\\b.bin"})
         EXPECT_FALSE(Exists(directory + name)) << std::string(name.begin(), name.end());
     const SessionProgress progress = session.GetProgress();
