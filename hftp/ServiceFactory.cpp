@@ -34,6 +34,43 @@ boost::shared_ptr<IService> Share(T* service)
     return boost::shared_ptr<IService>(service);
 }
 
+// The forms of request, each for either kind of service S; the proxy is settled by the caller
+// before anything is converted, so the factory's hook runs first.
+template <class S, class Body>
+boost::shared_ptr<IService> WithBody(const std::wstring& url, const Body& body,
+                                     boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
+                                     const std::wstring& user, const std::wstring& password, int timeout)
+{
+    return Share(new S(Utf8(url), body, observer, proxy, Utf8(user), Utf8(password), timeout));
+}
+
+template <class S>
+boost::shared_ptr<IService> Ranged(const std::wstring& url, std::int64_t first, std::int64_t last,
+                                   boost::shared_ptr<IObserver> observer, const ProxyInfo& proxy,
+                                   const std::wstring& user, const std::wstring& password, int timeout)
+{
+    return Share(new S(Utf8(url), first, last, observer, proxy, Utf8(user), Utf8(password), timeout));
+}
+
+template <class S>
+boost::shared_ptr<IService> Raw(bool noBody, const std::wstring& url, boost::shared_ptr<IObserver> observer,
+                                const ProxyInfo& proxy, const std::wstring& user,
+                                const std::wstring& password, int timeout, const std::string& body,
+                                const std::vector<std::wstring>& headers)
+{
+    return Share(
+        new S(noBody, Utf8(url), observer, proxy, Utf8(user), Utf8(password), timeout, body, Utf8(headers)));
+}
+
+template <class S>
+boost::shared_ptr<IService> WithHeaders(const std::wstring& url, boost::shared_ptr<IObserver> observer,
+                                        const ProxyInfo& proxy, const std::wstring& user,
+                                        const std::wstring& password, int timeout, const HeaderLines& headers)
+{
+    return Share(new S(Utf8(url), observer, proxy, Utf8(user), Utf8(password), timeout,
+                       Utf8(headers.everyHop), Utf8(headers.originOnly)));
+}
+
 } // namespace
 
 ServiceFactory::~ServiceFactory()
@@ -46,9 +83,8 @@ ServiceFactory::CreateLonerService(const std::wstring& url, const std::vector<un
                                    const std::wstring& user, const std::wstring& password, int timeout)
 {
     ProxyInfo fallback;
-    const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
-    return Share(
-        new detail::LonerService(Utf8(url), body, observer, chosen, Utf8(user), Utf8(password), timeout));
+    return WithBody<detail::LonerService>(url, body, observer, ChooseProxy(proxy, fallback), user, password,
+                                          timeout);
 }
 
 boost::shared_ptr<IService>
@@ -57,9 +93,8 @@ ServiceFactory::CreateLonerService(const std::wstring& url, const std::string& b
                                    const std::wstring& user, const std::wstring& password, int timeout)
 {
     ProxyInfo fallback;
-    const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
-    return Share(
-        new detail::LonerService(Utf8(url), body, observer, chosen, Utf8(user), Utf8(password), timeout));
+    return WithBody<detail::LonerService>(url, body, observer, ChooseProxy(proxy, fallback), user, password,
+                                          timeout);
 }
 
 boost::shared_ptr<IService>
@@ -68,9 +103,8 @@ ServiceFactory::CreateLonerService(const std::wstring& url, std::int64_t first, 
                                    const std::wstring& user, const std::wstring& password, int timeout)
 {
     ProxyInfo fallback;
-    const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
-    return Share(new detail::LonerService(Utf8(url), first, last, observer, chosen, Utf8(user),
-                                          Utf8(password), timeout));
+    return Ranged<detail::LonerService>(url, first, last, observer, ChooseProxy(proxy, fallback), user,
+                                        password, timeout);
 }
 
 boost::shared_ptr<IService>
@@ -80,9 +114,8 @@ ServiceFactory::CreateLonerService(bool noBody, const std::wstring& url,
                                    const std::string& body, const std::vector<std::wstring>& headers)
 {
     ProxyInfo fallback;
-    const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
-    return Share(new detail::LonerService(noBody, Utf8(url), observer, chosen, Utf8(user), Utf8(password),
-                                          timeout, body, Utf8(headers)));
+    return Raw<detail::LonerService>(noBody, url, observer, ChooseProxy(proxy, fallback), user, password,
+                                     timeout, body, headers);
 }
 
 boost::shared_ptr<IService>
@@ -91,9 +124,8 @@ ServiceFactory::CreateLonerService(const std::wstring& url, boost::shared_ptr<IO
                                    const std::wstring& password, int timeout, const HeaderLines& headers)
 {
     ProxyInfo fallback;
-    const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
-    return Share(new detail::LonerService(Utf8(url), observer, chosen, Utf8(user), Utf8(password), timeout,
-                                          Utf8(headers.everyHop), Utf8(headers.originOnly)));
+    return WithHeaders<detail::LonerService>(url, observer, ChooseProxy(proxy, fallback), user, password,
+                                             timeout, headers);
 }
 
 boost::shared_ptr<IService>
@@ -102,9 +134,8 @@ ServiceFactory::CreatePooledService(const std::wstring& url, const std::vector<u
                                     const std::wstring& user, const std::wstring& password, int timeout)
 {
     ProxyInfo fallback;
-    const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
-    return Share(
-        new detail::PooledService(Utf8(url), body, observer, chosen, Utf8(user), Utf8(password), timeout));
+    return WithBody<detail::PooledService>(url, body, observer, ChooseProxy(proxy, fallback), user, password,
+                                           timeout);
 }
 
 boost::shared_ptr<IService>
@@ -113,9 +144,8 @@ ServiceFactory::CreatePooledService(const std::wstring& url, const std::string& 
                                     const std::wstring& user, const std::wstring& password, int timeout)
 {
     ProxyInfo fallback;
-    const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
-    return Share(
-        new detail::PooledService(Utf8(url), body, observer, chosen, Utf8(user), Utf8(password), timeout));
+    return WithBody<detail::PooledService>(url, body, observer, ChooseProxy(proxy, fallback), user, password,
+                                           timeout);
 }
 
 boost::shared_ptr<IService>
@@ -124,9 +154,8 @@ ServiceFactory::CreatePooledService(const std::wstring& url, std::int64_t first,
                                     const std::wstring& user, const std::wstring& password, int timeout)
 {
     ProxyInfo fallback;
-    const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
-    return Share(new detail::PooledService(Utf8(url), first, last, observer, chosen, Utf8(user),
-                                           Utf8(password), timeout));
+    return Ranged<detail::PooledService>(url, first, last, observer, ChooseProxy(proxy, fallback), user,
+                                         password, timeout);
 }
 
 boost::shared_ptr<IService>
@@ -136,9 +165,8 @@ ServiceFactory::CreatePooledService(bool noBody, const std::wstring& url,
                                     const std::string& body, const std::vector<std::wstring>& headers)
 {
     ProxyInfo fallback;
-    const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
-    return Share(new detail::PooledService(noBody, Utf8(url), observer, chosen, Utf8(user), Utf8(password),
-                                           timeout, body, Utf8(headers)));
+    return Raw<detail::PooledService>(noBody, url, observer, ChooseProxy(proxy, fallback), user, password,
+                                      timeout, body, headers);
 }
 
 boost::shared_ptr<IService>
@@ -147,9 +175,8 @@ ServiceFactory::CreatePooledService(const std::wstring& url, boost::shared_ptr<I
                                     const std::wstring& password, int timeout, const HeaderLines& headers)
 {
     ProxyInfo fallback;
-    const ProxyInfo& chosen = ChooseProxy(proxy, fallback);
-    return Share(new detail::PooledService(Utf8(url), observer, chosen, Utf8(user), Utf8(password), timeout,
-                                           Utf8(headers.everyHop), Utf8(headers.originOnly)));
+    return WithHeaders<detail::PooledService>(url, observer, ChooseProxy(proxy, fallback), user, password,
+                                              timeout, headers);
 }
 
 boost::shared_ptr<IService> ServiceFactory::CreatePooledPost(const std::wstring& url,
