@@ -91,10 +91,12 @@ void CurlPool::AddHandle(IPooled* pooled, void* handle)
         Join(handle);
 }
 
-void CurlPool::RemoveHandle(IPooled*, void* handle)
+// Only the registrant's own entry: once its handle is freed, a transfer started later may
+// have been given the same address, and a late release must not take that one out.
+void CurlPool::RemoveHandle(IPooled* pooled, void* handle)
 {
     const std::map<void*, Entry>::iterator found = handles.find(handle);
-    if (found == handles.end())
+    if (found == handles.end() || found->second.pooled != pooled)
         return;
     const bool added = found->second.added;
     handles.erase(found);

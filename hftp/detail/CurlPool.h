@@ -35,7 +35,7 @@ public:
     // A handle already registered keeps its first entry. A handle libcurl refuses is
     // reported at once as failed.
     void AddHandle(IPooled* pooled, void* handle);
-    // Does nothing for a handle that is not registered (any more).
+    // Does nothing for a handle that is not registered (any more), or registered by another.
     void RemoveHandle(IPooled* pooled, void* handle);
     // Keeps object until the current step is over, when called inside one.
     void Retire(std::shared_ptr<void> object);

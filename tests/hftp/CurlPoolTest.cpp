@@ -100,6 +100,20 @@ TEST(CurlPool, ARemovedTransferIsNeverReported)
     EXPECT_TRUE(removed.results.empty());
 }
 
+// A freed handle's address may come back for a transfer started later; a late release by the
+// first registrant must leave the new one in the pool, or it is never driven again.
+TEST(CurlPool, AReleaseByAnotherRegistrantLeavesTheTransferInThePool)
+{
+    CurlPool pool;
+    Completions former, current;
+    const Easy easy = Transfer("/bytes/100");
+    pool.AddHandle(&current, easy.get());
+    pool.RemoveHandle(&former, easy.get());
+    StepUntilReported(pool, current);
+    EXPECT_EQ(std::vector<CURLcode>{CURLE_OK}, current.results);
+    EXPECT_TRUE(former.results.empty());
+}
+
 // The pool goes while a transfer is still registered: its members go in an order that leaves
 // no handle with the share's lock freed under it, and the handle is cleaned up after the pool.
 TEST(CurlPool, GoesSafelyWithATransferStillRegistered)
