@@ -60,12 +60,16 @@ DownloadSession::~DownloadSession()
         thread->join();
 }
 
+// A session runs once: started again, it would fetch nothing, yet end the process's pool under
+// the transfers of its first run and leave that run's thread unjoined.
 bool DownloadSession::Start(HWND notify, UINT endMessage)
 {
+    boost::lock_guard<boost::mutex> lock(mutex);
+    if (thread)
+        return true;
     this->notify = notify;
     this->endMessage = endMessage;
     try {
-        boost::lock_guard<boost::mutex> lock(mutex);
         thread.reset(new boost::thread(&DownloadSession::Run, this));
         started = true;
         return true;

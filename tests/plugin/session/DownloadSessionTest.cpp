@@ -89,6 +89,19 @@ TEST_F(DownloadSessionTest, EveryDownloadCompletes)
     EXPECT_EQ("", Contents(requests[1].path));
 }
 
+// A second start runs nothing again: the first run's download completes whole.
+TEST_F(DownloadSessionTest, ASecondStartRunsNothingAgain)
+{
+    const std::vector<DownloadRequest> requests = {Request("/slow/20000/40000", L"\\a.bin")};
+    DownloadSession session(requests, CommandDefaults());
+    ASSERT_TRUE(session.Start());
+    EXPECT_TRUE(session.Start());
+    const SessionResult result = Run(session);
+
+    EXPECT_TRUE(result.end.completed);
+    EXPECT_EQ(corvane::test::PatternBody(20000), Contents(requests[0].path));
+}
+
 // One after the other, the first failure ends the session: it is named, what came before stays,
 // nothing follows.
 TEST_F(DownloadSessionTest, TheFirstFailureEndsItAndIsNamed)

@@ -42,12 +42,17 @@ std::string Contents(const std::wstring& path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-SessionResult RunToEnd(DownloadSession& session)
+SessionResult WaitToEnd(DownloadSession& session)
 {
-    EXPECT_TRUE(session.Start());
     while (!session.WaitForEnd(250)) {
     }
     return session.GetResult();
+}
+
+SessionResult RunToEnd(DownloadSession& session)
+{
+    EXPECT_TRUE(session.Start());
+    return WaitToEnd(session);
 }
 
 size_t Discard(char*, size_t size, size_t count, void*)
@@ -81,7 +86,7 @@ TEST(MirrorsTest, TheMirrorInUseIsShownAndServesTheFile)
     }
     EXPECT_EQ(mirror, session.GetProgress().url);
     Release(id);
-    const SessionResult result = RunToEnd(session);
+    const SessionResult result = WaitToEnd(session);
 
     EXPECT_TRUE(result.end.completed);
     EXPECT_EQ(corvane::test::PatternBody(20000), Contents(requests[0].path));
