@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # setup.sh [FLAVOUR...]: one-time machine set-up for the build flavours named (all when none is):
 # Debian packages, cross dependencies (cached), wine prefixes (templates in the cache, the
-# checkout's own copies under build/wine, a second one for the tests' desk b). demo-win64 and demo-win32 stand for
-# a demo's plug-in alone, which needs no test tools. Every step checks first, so a second run
-# takes seconds.
+# checkout's own copies under build/wine, a second one for the tests' desk b). demo-win64 and
+# demo-win32 stand for a demo's plug-in alone, which needs no test tools. Every step checks
+# first, so a second run takes seconds.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/env.sh"
