@@ -81,7 +81,7 @@ cases="$WORK/cases.nsh"
 : >"$cases"
 for row in "${CASES[@]}"; do
   IFS='|' read -r name call _ <<<"$row"
-  printf '!insertmacro Case %s\n%s\n!insertmacro Report\n' "$name" "$call" >>"$cases"
+  nsis_case "$name" "$call" >>"$cases"
 done
 results="$("$HERE/run-installer.sh" "$HERE/commands.nsi" "$WORK/installer" DLLDIR="$DLLDIR" CASES="$cases" SILENT=1)" ||
   { echo "installer: $results"; exit 1; }

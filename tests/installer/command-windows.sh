@@ -18,7 +18,7 @@ INSTALLER_CAPTION="Corvane Commands Setup: Installing"
 
 # start_case NAME COMMAND: runs an installer with its own window that runs the one command.
 start_case() {
-  printf '!insertmacro Case %s\n%s\n!insertmacro Report\n' "$1" "$2" >"$WORK/$1.nsh"
+  nsis_case "$1" "$2" >"$WORK/$1.nsh"
   start_installer "$HERE/commands.nsi" "$WORK/$1" DLLDIR="$DLLDIR" CASES="$WORK/$1.nsh"
 }
 
@@ -188,9 +188,10 @@ fi
 # /S: the same installer shows no window of its own or of the plug-in while it downloads, and the
 # error window answers 0 without a click.
 name=unattended
-printf '!insertmacro Case %s\n%s\n!insertmacro Report\n!insertmacro Case %s\n%s\n!insertmacro Report\n' \
-  download "Corvane::Download \"$SERVER/slow/3000000/1000000\" \"$(winpath "$WORK/unattended.bin")\" /END" \
-  error-window "Corvane::ShowErrorWindow" >"$WORK/$name.nsh"
+{
+  nsis_case download "Corvane::Download \"$SERVER/slow/3000000/1000000\" \"$(winpath "$WORK/unattended.bin")\" /END"
+  nsis_case error-window "Corvane::ShowErrorWindow"
+} >"$WORK/$name.nsh"
 INSTALLER_ARGS=/S start_installer "$HERE/commands.nsi" "$WORK/$name" DLLDIR="$DLLDIR" CASES="$WORK/$name.nsh"
 shown=""
 while kill -0 "$INSTALLER_PID" 2>/dev/null; do

@@ -208,7 +208,7 @@ run_cases() {
   : >"$cases"
   for row in "$@"; do
     IFS='|' read -r case_name call _ <<<"$row"
-    printf '!insertmacro Case %s\n%s\n!insertmacro Report\n' "$case_name" "$call" >>"$cases"
+    nsis_case "$case_name" "$call" >>"$cases"
   done
   rm -f "$WORK"/s-*.bin* "$WORK"/w-*.bin*
   local results

@@ -105,7 +105,7 @@ run_cases() {
   : >"$cases"
   for row in "$@"; do
     IFS='|' read -r case_name call _ <<<"$row"
-    printf '!insertmacro Case %s\n%s\n!insertmacro Report\n' "$case_name" "$call" >>"$cases"
+    nsis_case "$case_name" "$call" >>"$cases"
   done
   rm -f "$WORK"/bodies/*.txt "$WORK"/posted.txt "$WORK"/post-broken.bin
   local results

@@ -50,7 +50,7 @@ cases="$WORK/cases.nsh"
 : >"$cases"
 for row in "${CASES[@]}"; do
   IFS='|' read -r name call _ <<<"$row"
-  printf '!insertmacro Case %s\n%s\n!insertmacro Report\n' "$name" "$call" >>"$cases"
+  nsis_case "$name" "$call" >>"$cases"
 done
 results="$(INSTALLER_TIMEOUT=600 "$HERE/run-installer.sh" "$HERE/get.nsi" "$WORK/mirrors" DLLDIR="$DLLDIR" \
   CASES="$cases" BODIES="$(winpath "$WORK/bodies")" SILENT=1)" || { report mirrors no "$results"; exit 1; }

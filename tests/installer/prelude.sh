@@ -69,6 +69,10 @@ report() {
   if [ "$2" = yes ]; then echo "$1: $3"; else echo "$1: FAILED: $3"; failed=1; fi
 }
 
+# nsis_case NAME CALL: one case of an installer's cases include: its name, the call, and the
+# report of what the call left on the stack.
+nsis_case() { printf '!insertmacro Case %s\n%s\n!insertmacro Report\n' "$1" "$2"; }
+
 ## Windows
 
 TITLE="Pellucor Installation"

@@ -115,7 +115,7 @@ run_cases() {
   : >"$cases"
   for row in "$@"; do
     IFS='|' read -r case_name call _ <<<"$row"
-    printf '!insertmacro Case %s\n%s\n!insertmacro Report\n' "$case_name" "$call" >>"$cases"
+    nsis_case "$case_name" "$call" >>"$cases"
   done
   results="$("$HERE/run-installer.sh" "$HERE/commands.nsi" "$WORK/$name" DLLDIR="$DLLDIR" \
     CASES="$cases" SILENT=1)" || { report "$name" no "$results"; return; }
@@ -156,7 +156,7 @@ set_proxy "" "" "$SERVER/pac?spin=1"
 export INSTALLER_TIMEOUT=120
 run_cases spin "${SPIN_CASES[@]}"
 name=spin-cancel
-printf '!insertmacro Case %s\n%s\n!insertmacro Report\n' "$name" \
+nsis_case "$name" \
   "Corvane::Download /CAPTION \"Spin\" \"$(held "$name" 20000000 100000)\" \"$(W spin-cancel.bin)\" /END" \
   >"$WORK/$name.nsh"
 start_installer "$HERE/commands.nsi" "$WORK/$name" DLLDIR="$DLLDIR" CASES="$WORK/$name.nsh"
