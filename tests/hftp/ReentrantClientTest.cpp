@@ -337,18 +337,17 @@ bool ReachesTheSharedWorker()
 class WorkerNeedingObserver : public EndObserver
 {
 public:
+    // Before the event is recorded: once the end is, the test may tear the shared worker down.
     bool OnEvent(hftp::IDataAccessor* data, hftp::IDownloadStatus* status) override
     {
-        const bool answer = EndObserver::OnEvent(data, status);
         blocked += ReachesTheSharedWorker() ? 0 : 1;
-        return answer;
+        return EndObserver::OnEvent(data, status);
     }
 
     bool OnHeader(hftp::IDownloadStatus* status) override
     {
-        const bool answer = EndObserver::OnHeader(status);
         blocked += ReachesTheSharedWorker() ? 0 : 1;
-        return answer;
+        return EndObserver::OnHeader(status);
     }
 
     std::atomic<int> blocked{0};

@@ -10,6 +10,8 @@
 #include <dirent.h>
 #include <fstream>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 namespace corvane {
@@ -46,6 +48,25 @@ ThreadFacts FactsOf(DWORD id)
     CloseHandle(thread);
     return facts;
 }
+
+unsigned long CurrentSystemThreadId()
+{
+    return GetCurrentThreadId();
+}
+
+bool Listed(unsigned long id)
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    bool found = false;
+    for (BOOL more = Thread32First(snapshot, &entry); more && !found; more = Thread32Next(snapshot, &entry))
+        found = entry.th32ThreadID == id;
+    CloseHandle(snapshot);
+    return found;
+}
 #else
 ThreadFacts FactsOf(const char* id)
 {
@@ -54,6 +75,16 @@ ThreadFacts FactsOf(const char* id)
     std::getline(comm, facts.name);
     facts.idle = sched_getscheduler(std::stoi(id)) == SCHED_IDLE;
     return facts;
+}
+
+unsigned long CurrentSystemThreadId()
+{
+    return static_cast<unsigned long>(syscall(SYS_gettid));
+}
+
+bool Listed(unsigned long id)
+{
+    return access(("/proc/self/task/" + std::to_string(id)).c_str(), F_OK) == 0;
 }
 #endif
 
@@ -106,10 +137,15 @@ std::string ThreadNames()
 }
 
 // A sanitizer's runtime starts a helper thread at the process's first thread: have it
-// running before the count that later ones are compared with.
+// running before the count that later ones are compared with. The thread that starts it is
+// still listed for a moment after its join, and must not be counted.
 std::size_t BaselineThreadCount()
 {
-    std::thread([] {}).join();
+    unsigned long starter = 0;
+    std::thread([&starter] { starter = CurrentSystemThreadId(); }).join();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Listed(starter) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return ThreadCount();
 }
 
