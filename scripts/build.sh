@@ -3,9 +3,12 @@
 configure() { # flavour
   # Line tables only: the sanitizers' reports and wine's backtraces still name files and lines,
   # and the template-heavy tests compile in about two thirds of the time full debug
-  # information takes.
-  local dir="build/$1" args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+  # information takes. The sanitizer builds optimise less (-O1, as their runtimes advise): the
+  # ASan build compiles in about two thirds of the time -O2 takes.
+  local dir="build/$1" optimise=-O2
+  case "$1" in native|native-tsan) optimise=-O1 ;; esac
+  local args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$optimise -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$optimise -g1 -DNDEBUG")
   command -v ccache >/dev/null && args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   case "$1" in
     native)      args+=(-DCORVANE_SANITIZE=address) ;;

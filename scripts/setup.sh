@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# setup.sh [FLAVOUR...]: one-time machine set-up for the build flavours named (all when none is):
-# Debian packages, cross dependencies (cached), wine prefixes (templates in the cache, the
-# checkout's own copies under build/wine, a second one for the tests' desk b). demo-win64 and
-# demo-win32 stand for a demo's plug-in alone, which needs no test tools. Every step checks
-# first, so a second run takes seconds.
+# setup.sh [--builds] [FLAVOUR...]: one-time machine set-up for the build flavours named (all
+# when none is): Debian packages, cross dependencies (cached), wine prefixes (templates in the
+# cache, the checkout's own copies under build/wine, a second one for the tests' desk b).
+# --builds: only what the builds need, without the prefixes. demo-win64 and demo-win32 stand for
+# a demo's plug-in alone, which needs no test tools. Every step checks first, so a second run
+# takes seconds.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/env.sh"
 
+PREFIXES=1
+if [ "${1:-}" = --builds ]; then PREFIXES=0; shift; fi
 [ $# -gt 0 ] || set -- "${CORVANE_FLAVOURS[@]}"
 FLAVOURS=("$@")
 
@@ -193,6 +196,7 @@ mingw=()
 needs '*win64' && mingw+=(x86_64-w64-mingw32)
 needs '*win32' && mingw+=(i686-w64-mingw32)
 [ ${#mingw[@]} -eq 0 ] || "$HERE/build-deps.sh" "${mingw[@]}"
+[ "$PREFIXES" = 1 ] || exit 0
 # The wine servers outlive set-up and must not hold its lock.
 if needs '*win64'; then
   prepare_template "$WINE64" "$WINE64_TEMPLATE" win64 9>&-

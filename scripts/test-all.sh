@@ -48,7 +48,7 @@ run_ctest() { # flavour
   for prefix in $(flavour_prefixes "$1"); do
     WINEPREFIX="$prefix" wineserver -p 60 </dev/null >/dev/null 2>&1
   done
-  ctest --test-dir "build/$1" -j "$JOBS" --output-on-failure "${REGEX[@]}" >"$LOGS/$1.log" 2>&1
+  ctest --test-dir "build/$1" -j "$TEST_JOBS" --output-on-failure "${REGEX[@]}" >"$LOGS/$1.log" 2>&1
   local status=$?
   echo "== tested $1 ($(since_start))"
   return "$status"
@@ -132,6 +132,10 @@ run_checks() {
 # since_start: how long this run has been going, for the times of its steps.
 since_start() { echo "at $((SECONDS / 60)) min $((SECONDS % 60)) s"; }
 
+# Each flavour's tests side by side: as many as cores, four at least, since they mostly wait on
+# servers, timers and wine (on two cores, four at a time halve the 32-bit suites' time).
+TEST_JOBS=$((JOBS > 4 ? JOBS : 4))
+
 # building FLAVOUR: whether this run builds it.
 building() { case " ${BUILDS[*]} " in *" $1 "*) return 0 ;; esac; return 1; }
 # The native builds' jobs: their share of the cores, two at least (yielding, they never hold
@@ -165,12 +169,10 @@ flavour_prefixes() {
   esac
 }
 
-# test_flavour FLAVOUR NICENESS: its build, then its tests if named. The 32-bit suites get a
-# display of their own, and each Windows flavour's desk b one more.
-test_flavour() {
-  build_first "$1" "$2" "$JOBS" || return
+# test_windows FLAVOUR: its tests, if named. The 32-bit suites get a display of their own, and
+# each Windows flavour's desk b one more.
+test_windows() {
   named "$1" || return 0
-  case "$1" in win64|win32) ;; *) run_ctest "$1"; return ;; esac
   (
     source "$HERE/display.sh"
     local outer="${DISPLAY:-}" desk_b_xvfb
@@ -187,25 +189,41 @@ test_flavour() {
 # much of their time is spent waiting on servers, timers and wine: they run side by side, and are
 # reported in the order of the list. Each flavour's tests start when its own build is done. The
 # Windows flavours' tests are the longest (the installers under wine, 32-bit ones under qemu the
-# longest of all), so their set-up and builds go first, each with every core, win32's before
-# win64's; the native builds, with a share each, yield the cores to them (and to every test) and
-# fill the time the tests spend waiting.
+# longest of all): their set-up goes first, then win32's build with every core, then win64's,
+# yielding to win32's tests. The native and fuzz builds take only what the others leave idle.
 mkdir -p build/logs
 pids=()
 WINDOWS=()
-for f in win64 win32; do { named "$f" || building "$f"; } && WINDOWS+=("$f"); done
+for f in win32 win64; do { named "$f" || building "$f"; } && WINDOWS+=("$f"); done
 if [ ${#WINDOWS[@]} -gt 0 ]; then
   (
-    # As before a run's display: the set-up's wine programs see none.
+    # The prefixes are made while the first build runs. As before a run's display: the set-up's
+    # wine programs see none.
+    set_up=0
     if [ ${#BUILDS[@]} -gt 0 ]; then
-      if ! env -u DISPLAY "$HERE/setup.sh" "${WINDOWS[@]}"; then
+      if ! "$HERE/setup.sh" --builds "${WINDOWS[@]}"; then
         for f in "${WINDOWS[@]}"; do echo "set-up of the Windows flavours failed" >"$LOGS/$f.log"; done
         exit 1
       fi
-      echo "== set up ${WINDOWS[*]} ($(since_start))"
+      echo "== set up the Windows builds ($(since_start))"
+      env -u DISPLAY "$HERE/setup.sh" "${WINDOWS[@]}" &
+      set_up=$!
     fi
+    # One build after the other; each flavour's tests go on beside the next build, once the
+    # prefixes are there.
     for f in "${WINDOWS[@]}"; do
-      case "$f" in win32) test_flavour win32 0 & ;; *) test_flavour "$f" 5 & ;; esac
+      niceness=0
+      [ "$f" = win32 ] || niceness=5
+      build_first "$f" "$niceness" "$JOBS" || continue
+      if [ "$set_up" != 0 ]; then
+        if ! wait "$set_up"; then
+          for g in "${WINDOWS[@]}"; do echo "set-up of the wine prefixes failed" >"$LOGS/$g.log"; done
+          exit 1
+        fi
+        set_up=0
+        echo "== set up the wine prefixes ($(since_start))"
+      fi
+      test_windows "$f" &
     done
     wait
   ) &
@@ -213,12 +231,12 @@ if [ ${#WINDOWS[@]} -gt 0 ]; then
 fi
 for f in native native-tsan; do
   { named "$f" || building "$f"; } || continue
-  ( build_first "$f" 10 "$BUILD_JOBS" && { ! named "$f" || run_ctest "$f"; } ) &
+  ( build_first "$f" 19 "$BUILD_JOBS" && { ! named "$f" || run_ctest "$f"; } ) &
   pids+=($!)
 done
 if named fuzz || building fuzz; then
   (
-    if build_first fuzz 10 "$BUILD_JOBS"; then
+    if build_first fuzz 19 "$BUILD_JOBS"; then
       ! named fuzz || run_fuzz
     else
       echo 1 >"$LOGS/fuzz.status"
