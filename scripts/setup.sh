@@ -143,13 +143,17 @@ prepare_i386() {
   fi
 }
 
-# Windows shown without a window manager: unmanaged, wine draws them itself and does not wait
-# a second for a manager at every show and hide.
-unmanaged_windows() { # wine loader, prefix
-  grep -A 3 -F '[Software\\Wine\\X11 Driver]' "$2/user.reg" 2>/dev/null | grep -qx '"Managed"="N"' && return 0
-  WINEPREFIX="$2" "$1" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# The templates' own settings (scripts/prefix-settings.reg): windows shown without a window
+# manager, and no USB or HID drivers. A template carries the version of the settings it has.
+SETTINGS="$HERE/prefix-settings.reg"
+prefix_settings() { # wine loader, prefix
+  local version
+  version="$(sha1sum <"$SETTINGS" | cut -c1-12)"
+  [ "$(cat "$2/.corvane-settings" 2>/dev/null)" = "$version" ] && return 0
+  WINEPREFIX="$2" "$1" regedit /S "$(winpath "$SETTINGS")" >/dev/null 2>&1
   # The registry reaches its files when the prefix's server ends.
   WINEPREFIX="$2" wineserver -w || true
+  echo "$version" >"$2/.corvane-settings"
 }
 
 # The template of a prefix in the cache: made once by wineboot, then only copied.
@@ -162,7 +166,7 @@ prepare_template() { # wine loader, template, WINEARCH
       "$1" wineboot -i >/dev/null 2>&1 || true
     WINEPREFIX="$2" wineserver -w || true
   fi
-  unmanaged_windows "$1" "$2"
+  prefix_settings "$1" "$2"
 }
 
 # What a copy was made from: the template's registry files as they were.
