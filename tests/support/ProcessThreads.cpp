@@ -1,6 +1,8 @@
 #include "tests/support/ProcessThreads.h"
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #ifdef _WIN32
@@ -54,18 +56,28 @@ unsigned long CurrentSystemThreadId()
     return GetCurrentThreadId();
 }
 
-bool Listed(unsigned long id)
+// The identifiers of this process's threads.
+std::vector<DWORD> ThreadIds()
 {
+    std::vector<DWORD> ids;
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
-        return false;
+        return ids;
+    const DWORD process = GetCurrentProcessId();
     THREADENTRY32 entry = {};
     entry.dwSize = sizeof(entry);
-    bool found = false;
-    for (BOOL more = Thread32First(snapshot, &entry); more && !found; more = Thread32Next(snapshot, &entry))
-        found = entry.th32ThreadID == id;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == process)
+            ids.push_back(entry.th32ThreadID);
+    }
     CloseHandle(snapshot);
-    return found;
+    return ids;
+}
+
+bool Listed(unsigned long id)
+{
+    const std::vector<DWORD> ids = ThreadIds();
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 #else
 ThreadFacts FactsOf(const char* id)
@@ -88,23 +100,22 @@ bool Listed(unsigned long id)
 }
 #endif
 
+// Polls until done() holds or ten seconds have gone.
+void WaitForUpTo10Seconds(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 } // namespace
 
 #ifdef _WIN32
 std::vector<ThreadFacts> ProcessThreads()
 {
     std::vector<ThreadFacts> found;
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return found;
-    const DWORD process = GetCurrentProcessId();
-    THREADENTRY32 entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID == process)
-            found.push_back(FactsOf(entry.th32ThreadID));
-    }
-    CloseHandle(snapshot);
+    for (const DWORD id : ThreadIds())
+        found.push_back(FactsOf(id));
     return found;
 }
 #else
@@ -143,17 +154,13 @@ std::size_t BaselineThreadCount()
 {
     unsigned long starter = 0;
     std::thread([&starter] { starter = CurrentSystemThreadId(); }).join();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Listed(starter) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WaitForUpTo10Seconds([starter] { return !Listed(starter); });
     return ThreadCount();
 }
 
 std::size_t SettledThreadCount(std::size_t expected)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (ThreadCount() != expected && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitForUpTo10Seconds([expected] { return ThreadCount() == expected; });
     return ThreadCount();
 }
 
